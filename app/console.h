@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Everything that touches the terminal lives here: the keyboard token stream shared by
+// every prompt, the screen set-up, the key read without echo and the restoring of the
+// terminal on every way out.
+namespace console {
+
+// Rebinds the keyboard token stream (standard input by default). Tests bind a memory
+// stream; nullptr restores standard input.
+void bindInput(std::FILE* in);
+
+// Reads an integer like "%d": white space (line breaks included) is skipped, an optional
+// sign and the digits are consumed and whatever follows stays in the stream ("3abc" gives
+// 3 and leaves "abc"). Text that is not a number is dropped up to the next white space,
+// and values outside [low, high] (or too large for an int) are dropped too; the read then
+// repeats in silence. End of input ends the process with status 0.
+int readIntInRange(int low, int high);
+
+// Reads one white-space delimited word like "%s"; the white space after it stays in the
+// stream. End of input ends the process with status 0.
+std::string readWord();
+
+// Black text on a bright white background and an empty screen, when standard output is a
+// terminal; nothing otherwise.
+void prepareScreen();
+
+// Waits for one key, read without echo, when standard input is a terminal. Otherwise it
+// waits for nothing and consumes nothing, so that scripted runs keep their token stream.
+void waitForKey();
+
+// Restores the terminal mode and colours and ends the process with status 0.
+[[noreturn]] void endProcess();
+
+// Restores the terminal on normal exit, SIGINT and SIGTERM. Called once at start.
+void installExitHandlers();
+
+// Writes a message to standard error after flushing standard output, so that messages
+// and the dialogue keep their order on a shared console.
+void reportProblem(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace console

@@ -1,0 +1,13 @@
+#include "app/console.h"
+#include "app/menu.h"
+#include "store/data_store.h"
+
+namespace {
+// The one store, zero-filled by static initialisation before anything runs.
+DataStore store;
+}  // namespace
+
+int main() {
+  console::installExitHandlers();
+  runMainMenu(store);
+}

@@ -1,0 +1,3 @@
+#include "positioning/epoch_adjustment.h"
+
+void processEpochs(DataStore&) {}

@@ -1,0 +1,84 @@
+#include "app/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Binds the token stream to a copy of the text for one test.
+class ConsoleInput : public ::testing::Test {
+ protected:
+  void feed(const std::string& text) {
+    buffer_ = text;
+    stream_ = fmemopen(buffer_.data(), buffer_.size(), "r");
+    ASSERT_NE(stream_, nullptr);
+    console::bindInput(stream_);
+  }
+  void TearDown() override {
+    console::bindInput(nullptr);
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+
+ private:
+  std::string buffer_;
+  std::FILE* stream_ = nullptr;
+};
+
+TEST_F(ConsoleInput, IntegerLeavesTheRestOfTheTokenForTheNextRead) {
+  feed("3abc next");
+  EXPECT_EQ(console::readIntInRange(0, 5), 3);
+  EXPECT_EQ(console::readWord(), "abc");
+  EXPECT_EQ(console::readWord(), "next");
+}
+
+TEST_F(ConsoleInput, DropsTextAndOutOfRangeNumbersInSilence) {
+  struct Case {
+    const char* label;
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"out of range both sides", "7 -1 2", 2},
+      {"not a number", "x abc 4", 4},
+      {"lone signs", "- + -x 1", 1},
+      {"explicit plus", "+3", 3},
+      {"line breaks skipped", "\n\n  \t5\n", 5},
+      {"too large for an int", "99999999999999999999 2147483648 0", 0},
+      {"negative zero", "-0", 0},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    feed(row.text);
+    EXPECT_EQ(console::readIntInRange(0, 5), row.expected);
+  }
+}
+
+TEST_F(ConsoleInput, AcceptsTheWholeIntRange) {
+  feed("-2147483648 2147483647");
+  EXPECT_EQ(console::readIntInRange(-2147483647 - 1, 2147483647), -2147483647 - 1);
+  EXPECT_EQ(console::readIntInRange(-2147483647 - 1, 2147483647), 2147483647);
+}
+
+TEST_F(ConsoleInput, WordKeepsLongTokensWhole) {
+  const std::string longName(5000, 'n');
+  feed("  " + longName + " rest");
+  EXPECT_EQ(console::readWord(), longName);
+  EXPECT_EQ(console::readWord(), "rest");
+}
+
+using ConsoleInputDeathTest = ConsoleInput;
+
+TEST_F(ConsoleInputDeathTest, EndOfInputEndsTheProcessWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  feed("   \n");
+  EXPECT_EXIT(console::readIntInRange(0, 5), ::testing::ExitedWithCode(0), "");
+  feed("x y");
+  EXPECT_EXIT(console::readIntInRange(0, 5), ::testing::ExitedWithCode(0), "");
+  feed("");
+  EXPECT_EXIT(console::readWord(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

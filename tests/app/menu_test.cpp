@@ -1,0 +1,3 @@
+#include "app/menu.h"
+
+#include <gtest/gtest.h>
