@@ -1,3 +1,0 @@
-#include "app/menu.h"
-
-#include <gtest/gtest.h>
