@@ -13,6 +13,7 @@ namespace console {
 namespace {
 
 std::FILE* input = nullptr;
+void (*endHandler)() = nullptr;
 
 // Terminal state to put back; written before it is marked valid, so the signal handler
 // never sees a half-written copy.
@@ -139,8 +140,11 @@ void waitForKey() {
 
 void endProcess() {
   std::fflush(stdout);
+  if (endHandler != nullptr) endHandler();
   std::exit(0);
 }
+
+void setEndHandler(void (*handler)()) { endHandler = handler; }
 
 void installExitHandlers() {
   std::atexit(restoreAtExit);

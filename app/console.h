@@ -34,6 +34,10 @@ void waitForKey();
 // Restores the terminal mode and colours and ends the process with status 0.
 [[noreturn]] void endProcess();
 
+// Test hook: a function run instead of ending the process (end of input, option 0). It
+// must not return (a harness throws or jumps); nullptr restores the normal end.
+void setEndHandler(void (*handler)());
+
 // Restores the terminal on normal exit, SIGINT and SIGTERM. Called once at start.
 void installExitHandlers();
 
