@@ -1,0 +1,147 @@
+#include "prep/command_line.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "prep/observation_types.h"
+#include "prep/rinex_fields.h"
+
+namespace {
+
+bool readCount(const std::string& text, int low, int high, int& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end && value >= low && value <= high;
+}
+
+bool takeOption(const std::string& name, const std::string& value, ObservationOptions& options,
+                std::string& message) {
+  if (name == "--codigo") {
+    if (!isCodeName(value)) {
+      message = "codigo '" + value +
+                "' invalido: use C1, P1, C2, P2, C5 ou um tipo RINEX 3 de codigo (C1C, C2W, ...)";
+      return false;
+    }
+    options.code = value;
+  } else if (name == "--inicio" || name == "--fim") {
+    EpochTime& time = name == "--inicio" ? options.start : options.end;
+    if (!parseTimeOption(value, time)) {
+      message = "data '" + value + "' invalida em " + name + ": use AAAA-MM-DDTHH:MM:SS";
+      return false;
+    }
+    (name == "--inicio" ? options.hasStart : options.hasEnd) = true;
+  } else if (name == "--intervalo") {
+    if (!parseFixedField(value, options.interval) || value.find(' ') != std::string::npos ||
+        !(options.interval > 0.0) || options.interval > 86400.0) {
+      message = "intervalo '" + value + "' invalido: segundos, maior que 0 e ate 86400";
+      return false;
+    }
+  } else if (name == "--epocas") {
+    if (value == "todas") {
+      options.maxEpochs = 0;
+    } else if (!readCount(value, 1, 1000000000, options.maxEpochs)) {
+      message = "numero de epocas '" + value + "' invalido: um inteiro positivo ou 'todas'";
+      return false;
+    }
+  } else {
+    if (!readCount(value, 1, 99, options.maxSatellites)) {
+      message = "numero de satelites '" + value + "' invalido: de 1 a 99";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isObservationOption(const std::string& name) {
+  return name == "--codigo" || name == "--inicio" || name == "--fim" || name == "--intervalo" ||
+         name == "--epocas" || name == "--satelites";
+}
+
+}  // namespace
+
+bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& command,
+                      std::string& message) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h" || argument == "--ajuda") {
+      command.help = true;
+      return true;
+    }
+  }
+  if (arguments.empty()) {
+    message = "falta o subcomando (obs ou nav)";
+    return false;
+  }
+  if (arguments[0] != "obs" && arguments[0] != "nav") {
+    message = "subcomando '" + arguments[0] + "' desconhecido (use obs ou nav)";
+    return false;
+  }
+  command.navigation = arguments[0] == "nav";
+  std::vector<std::string> files;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() > 1 && argument[0] == '-') {
+      if (command.navigation || !isObservationOption(argument)) {
+        message = "opcao '" + argument + "' desconhecida" +
+                  (command.navigation ? " para nav (nav nao tem opcoes)" : "");
+        return false;
+      }
+      if (i + 1 >= arguments.size()) {
+        message = "falta o valor de " + argument;
+        return false;
+      }
+      if (!takeOption(argument, arguments[i + 1], command.observation, message)) return false;
+      ++i;
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.size() != 2) {
+    message = "esperados 2 arquivos (ENTRADA SAIDA), recebidos " + std::to_string(files.size());
+    return false;
+  }
+  command.input = files[0];
+  command.output = files[1];
+  const ObservationOptions& options = command.observation;
+  if (options.hasStart && options.hasEnd && secondsBetween(options.end, options.start) < 0.0) {
+    message = "--fim antes de --inicio";
+    return false;
+  }
+  return true;
+}
+
+const char* usageText() {
+  return "Uso: tavorin-prep obs [opcoes] ENTRADA SAIDA\n"
+         "     tavorin-prep nav ENTRADA SAIDA\n"
+         "     tavorin-prep --help\n"
+         "\n"
+         "Converte arquivos RINEX reais (2.10/2.11 e 3.02 a 3.05) em arquivos RINEX 2.11\n"
+         "que o tavorin le (opcoes 1 e 3 do menu).\n"
+         "\n"
+         "obs  observacoes: so satelites GPS que tem o codigo escolhido; quatro tipos por\n"
+         "     satelite com o codigo em terceiro; PRN com zero a esquerda; deslocamento do\n"
+         "     relogio do receptor em toda epoca (0.000000000 quando falta); sem os\n"
+         "     indicadores LLI e SSI; valores ausentes como 0.000.\n"
+         "  --codigo COD     pseudodistancia: C1 (padrao), P1, C2, P2, C5, ou o tipo\n"
+         "                   RINEX 3 (C1C, C1W, C2W, C2L, C5Q, ...)\n"
+         "  --inicio DATA    primeira epoca aceita, AAAA-MM-DDTHH:MM:SS (inclusive)\n"
+         "  --fim DATA       ultima epoca aceita (inclusive)\n"
+         "  --intervalo S    decimacao: cada epoca escrita fica pelo menos S segundos\n"
+         "                   depois da anterior\n"
+         "  --epocas N       epocas escritas, no maximo (padrao 30, a capacidade do\n"
+         "                   programa); 'todas' para nao limitar\n"
+         "  --satelites N    satelites por epoca, no maximo, de 1 a 99 (padrao 20, a\n"
+         "                   capacidade do programa); ficam os primeiros na ordem do\n"
+         "                   arquivo, porque escolher por elevacao exigiria as orbitas\n"
+         "\n"
+         "nav  navegacao: so registros GPS; um branco antes de cada valor; a ultima\n"
+         "     linha de orbita sempre com os quatro valores.\n"
+         "\n"
+         "Tudo o que fica de fora e contado no relatorio final. Uma entrada malformada\n"
+         "para a conversao com a linha do problema e saida diferente de zero; nada e\n"
+         "gravado em SAIDA nesse caso.\n"
+         "\n"
+         "Exemplo:\n"
+         "  tavorin-prep obs 07590920.05o obs.05o\n"
+         "  tavorin-prep nav 07590920.05n nav.05n\n"
+         "  printf '1 obs.05o 30\\n3 nav.05n\\n5 1 resultados.txt\\n0\\n' | tavorin\n";
+}

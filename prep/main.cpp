@@ -1,0 +1,97 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "prep/command_line.h"
+#include "prep/line_reader.h"
+#include "prep/nav_converter.h"
+#include "prep/obs_converter.h"
+
+namespace {
+
+int reportFailure(const std::string& file, const ConversionError& error) {
+  if (error.line > 0) {
+    std::fprintf(stderr, "tavorin-prep: erro na linha %ld de %s: %s\n", error.line, file.c_str(),
+                 error.message.c_str());
+  } else {
+    std::fprintf(stderr, "tavorin-prep: %s: %s\n", file.c_str(), error.message.c_str());
+  }
+  std::fprintf(stderr, "tavorin-prep: nada foi gravado\n");
+  return 1;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return a == b || std::filesystem::equivalent(a, b, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  CommandLine command;
+  std::string message;
+  if (!parseCommandLine(arguments, command, message)) {
+    std::fprintf(stderr, "tavorin-prep: %s\nUse tavorin-prep --help para ver o uso.\n",
+                 message.c_str());
+    return 2;
+  }
+  if (command.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (sameFile(command.input, command.output)) {
+    std::fprintf(stderr, "tavorin-prep: ENTRADA e SAIDA sao o mesmo arquivo: %s\n",
+                 command.input.c_str());
+    return 2;
+  }
+  std::FILE* in = std::fopen(command.input.c_str(), "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "tavorin-prep: nao foi possivel abrir %s\n", command.input.c_str());
+    return 1;
+  }
+  // Written beside the output and renamed at the end, so a refused input never leaves a
+  // partial file under the output's name.
+  const std::string partial = command.output + ".parcial";
+  std::FILE* out = std::fopen(partial.c_str(), "wb");
+  if (out == nullptr) {
+    std::fclose(in);
+    std::fprintf(stderr, "tavorin-prep: nao foi possivel criar %s\n", partial.c_str());
+    return 1;
+  }
+  LineReader reader = makeLineReader(in);
+  ConversionError error;
+  ObservationReport observationReport;
+  NavigationReport navigationReport;
+  command.observation.sourceName = command.input;
+  bool converted =
+      command.navigation
+          ? convertNavigation(reader, out, command.input, navigationReport, error)
+          : convertObservations(reader, out, command.observation, observationReport, error);
+  std::fclose(in);
+  if (std::fclose(out) != 0 && converted) {
+    converted = false;
+    error = ConversionError{0, "erro ao gravar o arquivo de saida"};
+  }
+  if (!converted) {
+    std::remove(partial.c_str());
+    return reportFailure(command.input, error);
+  }
+  std::error_code renameError;
+  std::filesystem::rename(partial, command.output, renameError);
+  if (renameError) {
+    std::remove(partial.c_str());
+    std::fprintf(stderr, "tavorin-prep: nao foi possivel gravar %s\n", command.output.c_str());
+    return 1;
+  }
+  std::printf("tavorin-prep %s: %s -> %s\n", command.navigation ? "nav" : "obs",
+              command.input.c_str(), command.output.c_str());
+  if (command.navigation) {
+    printNavigationReport(stdout, navigationReport);
+  } else {
+    printObservationReport(stdout, command.observation, observationReport);
+  }
+  return 0;
+}

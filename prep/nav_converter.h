@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "prep/line_reader.h"
+
+// What the navigation conversion wrote and left out.
+struct NavigationReport {
+  std::string sourceVersion;
+  long recordsWritten = 0;
+  long otherSystemRecords = 0;  // RINEX 3 records of systems other than GPS
+  long blankFields = 0;         // blank value fields written as 0.0 (short last lines too)
+};
+
+// Converts a RINEX 2 GPS or RINEX 3.00-3.05 navigation file into a RINEX 2.11 GPS
+// navigation file the program's token reader takes: GPS records only, every value in a
+// 19-column D field with a blank before it, all four values on the last orbit line. False
+// with error, naming the line, on malformed input, a file without GPS records, or a failed
+// write.
+bool convertNavigation(LineReader& in, std::FILE* out, const std::string& sourceName,
+                       NavigationReport& report, ConversionError& error);
+
+// Prints the report in Portuguese.
+void printNavigationReport(std::FILE* out, const NavigationReport& report);

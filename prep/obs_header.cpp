@@ -1,0 +1,336 @@
+#include "prep/obs_header.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "prep/rinex_fields.h"
+
+namespace {
+
+bool refuse(ConversionError& error, long lineNumber, std::string message) {
+  error.line = lineNumber;
+  error.message = std::move(message);
+  return false;
+}
+
+// Header text as the output may carry it: control characters become blanks, and a field
+// holding a word the token reader would take for a label is left blank.
+std::string cleanText(std::string_view field) {
+  std::string text(trimBlanks(field));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  }
+  if (hasReservedWord(text)) text.clear();
+  return text;
+}
+
+bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& header,
+                     ConversionError& error) {
+  if (!hasLabel(line, "RINEX VERSION / TYPE")) {
+    return refuse(error, lineNumber,
+                  "a primeira linha nao e RINEX VERSION / TYPE: nao e um arquivo RINEX");
+  }
+  double version = 0.0;
+  if (!parseFixedField(column(line, 1, 9), version)) {
+    return refuse(error, lineNumber, "versao RINEX ilegivel nas colunas 1-9");
+  }
+  header.versionText = std::string(trimBlanks(column(line, 1, 9)));
+  if (version >= 2.0 && version < 3.0) {
+    header.majorVersion = 2;
+  } else if (version >= 3.0 && version < 3.051) {
+    header.majorVersion = 3;
+  } else {
+    return refuse(error, lineNumber,
+                  "versao RINEX " + header.versionText +
+                      " nao suportada (so 2.xx e 3.00 a 3.05)");
+  }
+  const std::string_view type = column(line, 21, 1);
+  if (type != "O") {
+    return refuse(error, lineNumber,
+                  "nao e um arquivo de observacao (tipo '" + std::string(type) +
+                      "' na coluna 21; use o subcomando nav para navegacao)");
+  }
+  const std::string_view system = column(line, 41, 1);
+  header.system = isBlank(system) ? 'G' : system[0];
+  if (header.system != 'G' && header.system != 'M') {
+    return refuse(error, lineNumber,
+                  "arquivo sem dados GPS (sistema '" + std::string(system) +
+                      "' na coluna 41)");
+  }
+  return true;
+}
+
+// Types on one line of a types record, from the given column on, step columns apart.
+bool takeTypes(std::string_view line, long lineNumber, int firstColumn, int step, int width,
+               int perLine, bool keep, ObservationHeader& header, ConversionError& error) {
+  const int onLine = header.pendingTypes < perLine ? header.pendingTypes : perLine;
+  for (int k = 0; k < onLine; ++k) {
+    const std::string_view type = trimBlanks(column(line, firstColumn + step * k, width));
+    if (type.size() != static_cast<std::size_t>(width)) {
+      return refuse(error, lineNumber,
+                    "tipo de observacao " + std::to_string(header.declaredTypes -
+                                                           header.pendingTypes + k + 1) +
+                        " em branco ou incompleto no registro de tipos");
+    }
+    if (keep) header.types.emplace_back(type);
+  }
+  header.pendingTypes -= onLine;
+  return true;
+}
+
+bool readRinex2Types(std::string_view line, long lineNumber, ObservationHeader& header,
+                     ConversionError& error) {
+  const std::string_view count = column(line, 1, 6);
+  if (isBlank(count)) {
+    if (header.pendingTypes == 0) {
+      return refuse(error, lineNumber, "continuacao de # / TYPES OF OBSERV sem registro inicial");
+    }
+  } else {
+    int declared = 0;
+    if (header.pendingTypes > 0) {
+      return refuse(error, lineNumber,
+                    "registro # / TYPES OF OBSERV anterior incompleto: faltam " +
+                        std::to_string(header.pendingTypes) + " tipos");
+    }
+    if (!parseIntField(count, declared) || declared < 1 || declared > 99) {
+      return refuse(error, lineNumber, "numero de tipos invalido em # / TYPES OF OBSERV");
+    }
+    header.types.clear();
+    header.declaredTypes = declared;
+    header.pendingTypes = declared;
+  }
+  return takeTypes(line, lineNumber, 11, 6, 2, 9, true, header, error);
+}
+
+bool readRinex3Types(std::string_view line, long lineNumber, ObservationHeader& header,
+                     ConversionError& error) {
+  const std::string_view system = column(line, 1, 1);
+  if (isBlank(system)) {
+    if (header.pendingTypes == 0) {
+      return refuse(error, lineNumber, "continuacao de SYS / # / OBS TYPES sem registro inicial");
+    }
+  } else {
+    int declared = 0;
+    if (header.pendingTypes > 0) {
+      return refuse(error, lineNumber,
+                    "registro SYS / # / OBS TYPES anterior incompleto: faltam " +
+                        std::to_string(header.pendingTypes) + " tipos");
+    }
+    if (!parseIntField(column(line, 4, 3), declared) || declared < 1 || declared > 999) {
+      return refuse(error, lineNumber, "numero de tipos invalido em SYS / # / OBS TYPES");
+    }
+    header.pendingSystem = system[0];
+    header.pendingTypes = declared;
+    if (header.pendingSystem == 'G') {
+      header.types.clear();
+      header.declaredTypes = declared;
+    }
+  }
+  return takeTypes(line, lineNumber, 8, 4, 3, 13, header.pendingSystem == 'G', header, error);
+}
+
+bool readTriple(std::string_view line, long lineNumber, const char* label, double values[3],
+                ConversionError& error) {
+  for (int k = 0; k < 3; ++k) {
+    const std::string_view field = column(line, 1 + 14 * k, 14);
+    if (isBlank(field)) {
+      values[k] = 0.0;
+    } else if (!parseFixedField(field, values[k])) {
+      return refuse(error, lineNumber, std::string("valor ilegivel em ") + label);
+    }
+  }
+  return true;
+}
+
+void appendTriple(std::string& out, const double values[3], const char* label) {
+  char data[64];
+  std::snprintf(data, sizeof data, "%14.4f%14.4f%14.4f", values[0], values[1], values[2]);
+  appendHeaderLine(out, data, label);
+}
+
+std::string creationDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  char text[32] = "";
+  if (const std::tm* parts = std::gmtime(&now)) {
+    utc = *parts;
+    std::strftime(text, sizeof text, "%Y%m%d %H%M%S UTC", &utc);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool applyObservationHeaderLine(std::string_view line, long lineNumber,
+                                ObservationHeader& header, ConversionError& error) {
+  const bool rinex3 = header.majorVersion == 3;
+  if (hasLabel(line, "# / TYPES OF OBSERV")) {
+    if (rinex3) return true;
+    return readRinex2Types(line, lineNumber, header, error);
+  }
+  if (hasLabel(line, "SYS / # / OBS TYPES")) {
+    if (!rinex3) return true;
+    return readRinex3Types(line, lineNumber, header, error);
+  }
+  if (hasLabel(line, "APPROX POSITION XYZ")) {
+    header.hasApprox = true;
+    return readTriple(line, lineNumber, "APPROX POSITION XYZ", header.approx, error);
+  }
+  if (hasLabel(line, "ANTENNA: DELTA H/E/N")) {
+    return readTriple(line, lineNumber, "ANTENNA: DELTA H/E/N", header.antennaDelta, error);
+  }
+  if (hasLabel(line, "MARKER NAME")) {
+    header.markerName = cleanText(column(line, 1, 60));
+  } else if (hasLabel(line, "MARKER NUMBER")) {
+    header.markerNumber = cleanText(column(line, 1, 20));
+  } else if (hasLabel(line, "OBSERVER / AGENCY")) {
+    header.observer = cleanText(column(line, 1, 20));
+    header.agency = cleanText(column(line, 21, 40));
+  } else if (hasLabel(line, "REC # / TYPE / VERS")) {
+    for (int k = 0; k < 3; ++k) header.receiver[k] = cleanText(column(line, 1 + 20 * k, 20));
+  } else if (hasLabel(line, "ANT # / TYPE")) {
+    for (int k = 0; k < 2; ++k) header.antenna[k] = cleanText(column(line, 1 + 20 * k, 20));
+  } else if (hasLabel(line, "INTERVAL")) {
+    const std::string_view field = column(line, 1, 10);
+    if (!parseFixedField(field, header.interval) || header.interval < 0.0) {
+      return refuse(error, lineNumber, "INTERVAL ilegivel");
+    }
+  } else if (hasLabel(line, "TIME OF FIRST OBS")) {
+    header.timeSystem = std::string(trimBlanks(column(line, 49, 3)));
+  } else if (hasLabel(line, "RCV CLOCK OFFS APPL")) {
+    int applied = 0;
+    if (parseIntField(column(line, 1, 6), applied) && (applied == 0 || applied == 1)) {
+      header.clockOffsetApplied = applied;
+    }
+  } else if (hasLabel(line, "LEAP SECONDS")) {
+    int seconds = 0;
+    if (parseIntField(column(line, 1, 6), seconds) && seconds >= 0 && seconds < 1000) {
+      header.leapSeconds = seconds;
+    }
+  } else if (hasLabel(line, "WAVELENGTH FACT L1/2")) {
+    int satellites = 0;
+    const std::string_view count = column(line, 13, 6);
+    if (isBlank(count) || (parseIntField(count, satellites) && satellites == 0)) {
+      int l1 = 0, l2 = 0;
+      if (parseIntField(column(line, 1, 6), l1) && (l1 == 1 || l1 == 2)) {
+        header.wavelengthFactor[0] = l1;
+        header.wavelengthFactor[1] = 0;
+        if (parseIntField(column(line, 7, 6), l2) && (l2 == 1 || l2 == 2)) {
+          header.wavelengthFactor[1] = l2;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool checkTypeList(const ObservationHeader& header, long lineNumber, ConversionError& error) {
+  if (header.pendingTypes > 0) {
+    return refuse(error, lineNumber,
+                  "registro de tipos de observacao incompleto: faltam " +
+                      std::to_string(header.pendingTypes) + " tipos");
+  }
+  return true;
+}
+
+bool readObservationHeader(LineReader& in, ObservationHeader& header, ConversionError& error) {
+  std::string_view line;
+  if (!readNextLine(in, line, error)) {
+    if (error.message.empty()) refuse(error, 1, "arquivo vazio");
+    return false;
+  }
+  if (!readVersionLine(line, in.lineNumber, header, error)) return false;
+  for (;;) {
+    if (!readNextLine(in, line, error)) {
+      if (error.message.empty()) {
+        refuse(error, in.lineNumber, "fim do arquivo antes de END OF HEADER");
+      }
+      return false;
+    }
+    const bool continuesTypes = header.pendingTypes > 0;
+    if (hasLabel(line, "END OF HEADER")) break;
+    if (continuesTypes && !hasLabel(line, header.majorVersion == 3 ? "SYS / # / OBS TYPES"
+                                                                 : "# / TYPES OF OBSERV")) {
+      return refuse(error, in.lineNumber,
+                    "faltam tipos de observacao: o registro de tipos nao continua aqui");
+    }
+    if (!applyObservationHeaderLine(line, in.lineNumber, header, error)) return false;
+  }
+  if (!checkTypeList(header, in.lineNumber, error)) return false;
+  if (header.types.empty()) {
+    return refuse(error, in.lineNumber,
+                  header.majorVersion == 3 ? "cabecalho sem SYS / # / OBS TYPES para GPS (G)"
+                                           : "cabecalho sem # / TYPES OF OBSERV");
+  }
+  if (!header.hasApprox) {
+    return refuse(error, in.lineNumber,
+                  "cabecalho sem APPROX POSITION XYZ: o programa precisa da posicao "
+                  "aproximada");
+  }
+  if (!header.timeSystem.empty() && header.timeSystem != "GPS") {
+    return refuse(error, in.lineNumber,
+                  "escala de tempo " + header.timeSystem +
+                      " em TIME OF FIRST OBS: so a escala GPS e aceita");
+  }
+  return true;
+}
+
+void appendObservationHeader(std::string& out, const ObservationHeader& header,
+                             const std::vector<std::string>& outputTypes,
+                             const std::vector<std::string>& comments, double interval,
+                             const EpochStamp& first) {
+  appendHeaderLine(out, "     2.11           OBSERVATION DATA    G (GPS)",
+                   "RINEX VERSION / TYPE");
+  std::string data;
+  appendLeft(data, "tavorin-prep", 40);
+  data += creationDate();
+  appendHeaderLine(out, data, "PGM / RUN BY / DATE");
+  for (const std::string& comment : comments) appendHeaderLine(out, comment, "COMMENT");
+  appendHeaderLine(out, header.markerName, "MARKER NAME");
+  if (!header.markerNumber.empty()) appendHeaderLine(out, header.markerNumber, "MARKER NUMBER");
+  data.clear();
+  appendLeft(data, header.observer, 20);
+  data += header.agency;
+  appendHeaderLine(out, data, "OBSERVER / AGENCY");
+  data.clear();
+  for (const std::string& field : header.receiver) appendLeft(data, field, 20);
+  appendHeaderLine(out, data, "REC # / TYPE / VERS");
+  data.clear();
+  for (const std::string& field : header.antenna) appendLeft(data, field, 20);
+  appendHeaderLine(out, data, "ANT # / TYPE");
+  appendTriple(out, header.approx, "APPROX POSITION XYZ");
+  appendTriple(out, header.antennaDelta, "ANTENNA: DELTA H/E/N");
+  data.clear();
+  appendUnsigned(data, static_cast<unsigned>(header.wavelengthFactor[0]), 6, false);
+  appendUnsigned(data, static_cast<unsigned>(header.wavelengthFactor[1]), 6, false);
+  appendHeaderLine(out, data, "WAVELENGTH FACT L1/2");
+  data.clear();
+  appendUnsigned(data, static_cast<unsigned>(outputTypes.size()), 6, false);
+  for (const std::string& type : outputTypes) appendRight(data, type, 6);
+  appendHeaderLine(out, data, "# / TYPES OF OBSERV");
+  if (interval > 0.0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%10.3f", interval);
+    appendHeaderLine(out, text, "INTERVAL");
+  }
+  if (header.clockOffsetApplied >= 0) {
+    data.clear();
+    appendUnsigned(data, static_cast<unsigned>(header.clockOffsetApplied), 6, false);
+    appendHeaderLine(out, data, "RCV CLOCK OFFS APPL");
+  }
+  if (header.leapSeconds >= 0) {
+    data.clear();
+    appendUnsigned(data, static_cast<unsigned>(header.leapSeconds), 6, false);
+    appendHeaderLine(out, data, "LEAP SECONDS");
+  }
+  data.clear();
+  appendUnsigned(data, static_cast<unsigned>(first.year), 6, false);
+  appendUnsigned(data, static_cast<unsigned>(first.month), 6, false);
+  appendUnsigned(data, static_cast<unsigned>(first.day), 6, false);
+  appendUnsigned(data, static_cast<unsigned>(first.hour), 6, false);
+  appendUnsigned(data, static_cast<unsigned>(first.minute), 6, false);
+  appendRight(data, first.second, 13);
+  data += "     GPS";
+  appendHeaderLine(out, data, "TIME OF FIRST OBS");
+  appendHeaderLine(out, "", "END OF HEADER");
+}

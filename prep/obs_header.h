@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prep/line_reader.h"
+
+// What the converter takes from an observation header (RINEX 2.xx or 3.00 to 3.05).
+struct ObservationHeader {
+  int majorVersion = 0;     // 2 or 3
+  std::string versionText;  // as written, e.g. "2.10"
+  char system = 'G';        // column 41; a blank is GPS
+  std::vector<std::string> types;  // GPS observation types in file order
+  int declaredTypes = -1;          // count of the last types record, -1 before one
+  char pendingSystem = ' ';        // system of a types record still taking continuations
+  int pendingTypes = 0;            // types still expected on continuation lines
+  bool hasApprox = false;
+  double approx[3] = {0.0, 0.0, 0.0};        // m, ECEF
+  double antennaDelta[3] = {0.0, 0.0, 0.0};  // m, height, east, north
+  std::string markerName;
+  std::string markerNumber;
+  std::string observer;
+  std::string agency;
+  std::string receiver[3];  // number, type, version
+  std::string antenna[2];   // number, type
+  double interval = 0.0;    // s, 0 when not given
+  std::string timeSystem;   // of TIME OF FIRST OBS, blank when not given
+  int clockOffsetApplied = -1;  // RCV CLOCK OFFS APPL, -1 when not given
+  int leapSeconds = -1;         // -1 when not given
+  int wavelengthFactor[2] = {1, 1};  // default WAVELENGTH FACT L1/2
+};
+
+// Date and time of an epoch as written: four-digit year, the seconds' text kept whole so
+// that non-integral seconds survive the conversion.
+struct EpochStamp {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  std::string second;  // e.g. "30.0040000"
+};
+
+// Reads the header up to END OF HEADER. Refuses a file that is not an observation file of
+// version 2 or 3.00 to 3.05, lacks GPS observation types or APPROX POSITION XYZ, or holds a
+// record it cannot read, naming the line.
+bool readObservationHeader(LineReader& in, ObservationHeader& header, ConversionError& error);
+
+// Takes one header record (of the header, or of an event's header records); records the
+// converter does not use are ignored. False with error for a malformed one.
+bool applyObservationHeaderLine(std::string_view line, long lineNumber,
+                                ObservationHeader& header, ConversionError& error);
+
+// After the last header record: false with error when a types record got fewer types than
+// it announced.
+bool checkTypeList(const ObservationHeader& header, long lineNumber, ConversionError& error);
+
+// Appends a RINEX 2.11 GPS observation header: the source's marker, observer, receiver,
+// antenna and position records, the four output types, the comments, the interval when
+// known and first as TIME OF FIRST OBS. Text copied from the source is cleared of any word
+// the program's reader would take for a label (APPROX..., HEADER...).
+void appendObservationHeader(std::string& out, const ObservationHeader& header,
+                             const std::vector<std::string>& outputTypes,
+                             const std::vector<std::string>& comments, double interval,
+                             const EpochStamp& first);
