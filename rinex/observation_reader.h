@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdio>
+
 #include "store/data_store.h"
 
 // 0 when the token begins with the label's characters; otherwise the difference of the
-// first characters that differ (label minus token, as signed 8-bit values).
+// first characters that differ (label minus token, as signed 8-bit values). A token
+// shorter than the label never matches.
 int matchesLabel(const char* label, const char* token);
 
-// Option 1: asks for an observation file and a number of epochs and loads them.
+// Option 1: asks for an observation file and a number of epochs and loads them. On a
+// failed open the store is left as it was.
 void readObservationFile(DataStore& store);
+
+// Reads the approximate position and up to epochsWanted epochs from an open observation
+// file; prints one progress line per epoch on progress. Stops with a message at the end of
+// the file or at a field it cannot take; epochCount ends as the epochs read in full.
+void readObservations(std::FILE* file, int epochsWanted, DataStore& store, std::FILE* progress);

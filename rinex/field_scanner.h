@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// An open text file read field by field like a formatted read: text fields run to the next
+// white space, numeric fields stop where their number stops and the next field begins right
+// after. Characters a number scan looked at but did not take are read again first.
+struct FieldScanner {
+  std::FILE* file;
+  std::string pushedBack;  // read again before the file, last character first
+  bool lineBreakSkipped;   // the last white-space skip crossed a line end
+  bool atFileStart;        // nothing has been read yet
+  std::string scratch;     // number text, reused so that no value allocates
+};
+
+// A scanner at the start of an open file; the file stays owned by the caller.
+FieldScanner makeFieldScanner(std::FILE* file);
+
+// Puts text back in front of the rest of the file, to be read again first.
+void putBackText(FieldScanner& in, const std::string& text);
+
+// Skips white space, line ends included; true when the end of the file follows.
+bool atEndOfText(FieldScanner& in);
+
+// Next character without taking it, after nothing is skipped; EOF at the end of the file.
+int peekChar(FieldScanner& in);
+
+// Reads a token like "%s" (white space skipped, then everything up to the next white space).
+// False at the end of the file. startsLine: a line end, or the file start, came before it.
+bool scanWord(FieldScanner& in, std::string& word, bool& startsLine);
+bool scanWord(FieldScanner& in, std::string& word);
+
+// Reads an integer like "%d": optional sign and decimal digits. False, with only white space
+// taken, when no digit comes or the value does not fit an int.
+bool scanInt(FieldScanner& in, int& value);
+
+// Read a real like "%f" / "%lf": sign, digits, point, and an e or E exponent when digits
+// follow it. False, with only white space taken, when no digit comes.
+bool scanFloat(FieldScanner& in, float& value);
+bool scanDouble(FieldScanner& in, double& value);
+
+// Reads one navigation value as text: white space skipped, then up to the next white space
+// or up to a sign that directly follows a digit or point (a glued negative neighbour).
+// False at the end of the file.
+bool scanValue(FieldScanner& in, std::string& text);
+
+// File text for a message, in double quotes: cut after 60 characters, and anything but
+// printable ASCII shown as '?'.
+std::string quoteText(const std::string& text);
+
+// Why a field could not be read: "falta o campo <field> (fim do arquivo)" at the end of
+// the file, else "o campo <field> nao e um numero (<the token there>)". Takes that token.
+std::string describeMissingField(FieldScanner& in, const std::string& field);

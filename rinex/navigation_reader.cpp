@@ -1,0 +1,181 @@
+#include "rinex/navigation_reader.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "app/console.h"
+#include "rinex/field_scanner.h"
+#include "rinex/header_facts.h"
+#include "rinex/observation_reader.h"
+
+namespace {
+
+// Width of a RINEX 2 value field; no value is longer.
+constexpr std::size_t kMaxValueLength = 19;
+// Slots up to the transmission time must be present; writers may stop the last orbit line
+// after it.
+constexpr int kRequiredValues = 28;
+
+enum class RecordOutcome { kRead, kNoMoreRecords, kStopped };
+
+// Reading state of one file.
+struct NavigationReading {
+  FieldScanner in;
+  int recordNumber;       // 1-based, for messages
+  std::string text;       // value text as read, reused
+  std::string converted;  // its copy for the in-place conversion
+};
+
+void reportRecordProblem(const NavigationReading& r, const std::string& what) {
+  console::reportProblem("\nRegistro %d nao lido: %s. Registros lidos: %d.\n", r.recordNumber,
+                         what.c_str(), r.recordNumber - 1);
+}
+
+bool readIntField(NavigationReading& r, const char* field, int& value) {
+  if (scanInt(r.in, value)) return true;
+  reportRecordProblem(r, describeMissingField(r.in, field));
+  return false;
+}
+
+bool isDigits(const std::string& text) {
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return !text.empty();
+}
+
+// A token of digits alone is the PRN that starts the next record; values carry a point.
+bool startsRecord(NavigationReading& r) {
+  const int next = peekChar(r.in);
+  return isDigits(r.text) && (next == EOF || std::isspace(next));
+}
+
+void clearFrom(EphemerisRecord& record, int slot) {
+  for (int j = slot; j < kEphemerisValues; ++j) record.values[j] = 0.0;
+}
+
+// The 31 values; a record may end after slot 27 at the next record or the end of the file.
+RecordOutcome readValues(NavigationReading& r, EphemerisRecord& record) {
+  for (int j = 0; j < kEphemerisValues; ++j) {
+    const std::string field = "valor " + std::to_string(j + 1);
+    if (!scanValue(r.in, r.text)) {
+      if (j >= kRequiredValues) {
+        clearFrom(record, j);
+        return RecordOutcome::kRead;
+      }
+      reportRecordProblem(r, "falta o campo " + field + " (fim do arquivo)");
+      return RecordOutcome::kStopped;
+    }
+    if (startsRecord(r)) {
+      putBackText(r.in, r.text);
+      if (j >= kRequiredValues) {
+        clearFrom(record, j);
+        return RecordOutcome::kRead;
+      }
+      reportRecordProblem(r, "o registro tem so " + std::to_string(j) + " valores antes de " +
+                                 quoteText(r.text) + ", que parece o PRN do registro seguinte");
+      return RecordOutcome::kStopped;
+    }
+    r.converted.assign(r.text);
+    if (!parseDExponentValue(&r.converted[0], record.values[j])) {
+      reportRecordProblem(r, "o campo " + field + " nao e um numero (" + quoteText(r.text) + ")");
+      return RecordOutcome::kStopped;
+    }
+    if (r.text.size() > kMaxValueLength) {
+      reportRecordProblem(
+          r, "o campo " + field + " (" + quoteText(r.text) + ") tem mais de 19 caracteres");
+      return RecordOutcome::kStopped;
+    }
+  }
+  return RecordOutcome::kRead;
+}
+
+RecordOutcome readRecord(NavigationReading& r, EphemerisRecord& record) {
+  if (atEndOfText(r.in)) return RecordOutcome::kNoMoreRecords;
+  if (!readIntField(r, "PRN", record.prn) || !readIntField(r, "ano", record.year) ||
+      !readIntField(r, "mes", record.month) || !readIntField(r, "dia", record.day) ||
+      !readIntField(r, "hora", record.hour) || !readIntField(r, "minuto", record.minute)) {
+    return RecordOutcome::kStopped;
+  }
+  double seconds = 0.0;
+  if (!scanDouble(r.in, seconds)) {
+    reportRecordProblem(r, describeMissingField(r.in, "segundos"));
+    return RecordOutcome::kStopped;
+  }
+  record.second = static_cast<float>(seconds);
+  return readValues(r, record);
+}
+
+// Skips the header; false, with a message, when the file cannot be read as RINEX 2.
+bool skipHeader(NavigationReading& r) {
+  HeaderFacts facts;
+  bool startsLine = false;
+  std::string token;
+  do {
+    if (!scanWord(r.in, token, startsLine)) {
+      console::reportProblem(
+          "\nArquivo sem o rotulo END OF HEADER: nenhum registro lido; a tabela de efemerides "
+          "fica como estava.\n");
+      return false;
+    }
+    noteHeaderToken(facts, token, startsLine);
+  } while (matchesLabel("HEADER", token.c_str()) != 0);
+  finishHeader(facts);
+  if (isLaterRinexVersion(facts)) {
+    console::reportProblem(
+        "\nArquivo RINEX versao %s: este leitor aceita somente a versao 2; nenhum registro "
+        "lido; a tabela de efemerides fica como estava.\n",
+        facts.version.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseDExponentValue(char* token, double& result) {
+  for (std::size_t i = 0; i < kMaxValueLength && token[i] != '\0'; ++i) {
+    if (token[i] == 'D') token[i] = 'E';
+  }
+  char* end = nullptr;
+  result = std::strtod(token, &end);
+  return end != token;
+}
+
+void readEphemerides(std::FILE* file, DataStore& store) {
+  NavigationReading r{makeFieldScanner(file), 0, {}, {}};
+  if (!skipHeader(r)) return;
+  int count = 0;
+  for (;;) {
+    r.recordNumber = count + 1;
+    if (count == kMaxEphemerides) {
+      if (!atEndOfText(r.in)) {
+        console::reportProblem(
+            "\nTabela de efemerides cheia: %d registros lidos; o resto do arquivo foi "
+            "ignorado.\n",
+            count);
+      }
+      break;
+    }
+    EphemerisRecord record{};
+    if (readRecord(r, record) != RecordOutcome::kRead) break;
+    store.ephemerides[count] = record;
+    ++count;
+  }
+  store.ephemerisCount = count;
+}
+
+void readNavigationFile(DataStore& store) {
+  std::fputs("\n\n\n          Lendo arquivo RINEX NAVEGACAO... \n\n", stdout);
+  std::fputs("\n\n\tENTRADA - Nome do arquivo de navegacao: ", stdout);
+  const std::string name = console::readWord();
+  std::FILE* file = std::fopen(name.c_str(), "r");
+  if (file == nullptr) {
+    console::reportProblem("******* FALHA AO ABRIR !! ********* %s\n", name.c_str());
+    return;
+  }
+  readEphemerides(file, store);
+  if (std::ferror(file)) console::reportProblem("\nErro de leitura no arquivo %s.\n", name.c_str());
+  std::fclose(file);
+}
