@@ -1,0 +1,542 @@
+#include "rinex/observation_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/console.h"
+#include "tests/rinex/rinex_test_support.h"
+
+namespace {
+
+using rinex_test::contentsOf;
+using rinex_test::emptyFile;
+using rinex_test::fileWithText;
+using rinex_test::fixturePath;
+using rinex_test::occurrences;
+
+constexpr char kHeader[] =
+    "     2.10           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n"
+    "     1000.5000    -2000.2500     3000.1250                  APPROX POSITION XYZ\n"
+    "     4    L1    L2    C1    P2                              # / TYPES OF OBSERV\n"
+    "                                                            END OF HEADER\n";
+
+// Four values of one satellite, the pseudorange third.
+std::string satellite(const std::string& pseudorange) {
+  return "  111.250    222.500 " + pseudorange + "    444.750\n";
+}
+
+// The PRN list "G01G02..." from first to last.
+std::string prnList(int first, int last) {
+  std::string list;
+  char entry[16];
+  for (int prn = first; prn <= last; ++prn) {
+    std::snprintf(entry, sizeof entry, "G%02d", prn);
+    list += entry;
+  }
+  return list;
+}
+
+// Satellites first..last with pseudorange 20000000 + PRN + 0.5.
+std::string satellitesFor(int first, int last) {
+  std::string text;
+  for (int prn = first; prn <= last; ++prn) {
+    text += satellite(std::to_string(20000000 + prn) + ".5");
+  }
+  return text;
+}
+
+double pseudorangeFor(int prn) { return 20000000.0 + prn + 0.5; }
+
+struct ReadResult {
+  std::string progress;
+  std::string problems;
+};
+
+ReadResult readText(const std::string& text, int epochs, DataStore& store) {
+  auto file = fileWithText(text);
+  auto progress = emptyFile();
+  testing::internal::CaptureStderr();
+  readObservations(file.get(), epochs, store, progress.get());
+  ReadResult result;
+  result.problems = testing::internal::GetCapturedStderr();
+  result.progress = contentsOf(progress.get());
+  return result;
+}
+
+ReadResult readFixture(const std::string& name, int epochs, DataStore& store) {
+  std::FILE* file = std::fopen(fixturePath(name).c_str(), "r");
+  EXPECT_NE(file, nullptr) << name;
+  if (file == nullptr) return {};
+  auto progress = emptyFile();
+  testing::internal::CaptureStderr();
+  readObservations(file, epochs, store, progress.get());
+  ReadResult result;
+  result.problems = testing::internal::GetCapturedStderr();
+  result.progress = contentsOf(progress.get());
+  std::fclose(file);
+  return result;
+}
+
+TEST(MatchesLabel, ComparesOnlyTheLabelsCharacters) {
+  const struct {
+    const char* label;
+    const char* token;
+    int result;
+  } cases[] = {
+      {"APPROX", "APPROX", 0},           {"APPROX", "APPROXIMATE", 0},
+      {"HEADER", "HEADERS", 0},          {"", "anything", 0},
+      {"APPROX", "APPRO", 'X'},          {"APPROX", "", 'A'},
+      {"HEADER", "HEADEr", 'R' - 'r'},   {"HEADER", "XEADER", 'H' - 'X'},
+      {"A", "\xC3", 'A' - (0xC3 - 256)}, {"\xC3", "A", (0xC3 - 256) - 'A'},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.label) + " / " + row.token);
+    EXPECT_EQ(matchesLabel(row.label, row.token), row.result);
+  }
+}
+
+TEST(ObservationReader, ReadsTheAcceptedFixture) {
+  auto store = rinex_test::makeStore();
+  const ReadResult result = readFixture("accepted.05o", 3, *store);
+  EXPECT_EQ(result.problems, "");
+  EXPECT_EQ(result.progress,
+            "\nProcesando epoca : 1 \nProcesando epoca : 2 \nProcesando epoca : 3 ");
+  EXPECT_EQ(store->approx.x, -3976219.5082);
+  EXPECT_EQ(store->approx.y, 3382372.5671);
+  EXPECT_EQ(store->approx.z, 3652512.9849);
+  ASSERT_EQ(store->epochCount, 3);
+
+  const ObservationEpoch& first = store->epochs[0];
+  EXPECT_EQ(first.year, 5);
+  EXPECT_EQ(first.month, 4);
+  EXPECT_EQ(first.day, 2);
+  EXPECT_EQ(first.hour, 0);
+  EXPECT_EQ(first.minute, 0);
+  EXPECT_EQ(first.second, 0.0f);
+  ASSERT_EQ(first.satelliteCount, 3);
+  EXPECT_EQ(first.prn[0], 3);
+  EXPECT_EQ(first.prn[1], 7);
+  EXPECT_EQ(first.prn[2], 8);
+  EXPECT_EQ(first.pseudorange[0], 24767686.375);
+  EXPECT_EQ(first.pseudorange[1], 24361933.475);
+  EXPECT_EQ(first.pseudorange[2], 23407378.219);
+
+  EXPECT_EQ(store->epochs[1].second, 30.004f);
+  EXPECT_EQ(store->epochs[1].satelliteCount, 0);
+
+  const ObservationEpoch& third = store->epochs[2];
+  EXPECT_EQ(third.minute, 1);
+  EXPECT_EQ(third.second, 0.5f);
+  ASSERT_EQ(third.satelliteCount, 9);
+  const int prns[9] = {3, 7, 8, 11, 19, 20, 24, 28, 31};
+  const double pseudoranges[9] = {21565852.190, 22276378.821, 20311445.258,
+                                  22613015.950, 23000000.125, 24000000.250,
+                                  25000000.375, 20500000.500, 21500000.625};
+  for (int k = 0; k < 9; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(third.prn[k], prns[k]);
+    EXPECT_EQ(third.pseudorange[k], pseudoranges[k]);
+  }
+}
+
+TEST(ObservationReader, ReadsOnlyTheEpochsAsked) {
+  auto store = rinex_test::makeStore();
+  const ReadResult result = readFixture("accepted.05o", 1, *store);
+  EXPECT_EQ(result.progress, "\nProcesando epoca : 1 ");
+  EXPECT_EQ(store->epochCount, 1);
+  EXPECT_EQ(store->epochs[1].second, 0.0f);  // never read
+}
+
+TEST(ObservationReader, ZeroEpochsReadsOnlyThePosition) {
+  auto store = rinex_test::makeStore();
+  store->epochCount = 3;
+  const ReadResult result = readFixture("accepted.05o", 0, *store);
+  EXPECT_EQ(result.progress, "");
+  EXPECT_EQ(result.problems, "");
+  EXPECT_EQ(store->epochCount, 0);
+  EXPECT_EQ(store->approx.x, -3976219.5082);
+  EXPECT_EQ(store->epochs[0].satelliteCount, 0);
+}
+
+TEST(ObservationReader, PositionIsTheThreeTokensBeforeApprox) {
+  const struct {
+    const char* label;
+    const char* header;
+    double x, y, z;
+    const char* warning;  // part of the message, or "" for none
+  } cases[] = {
+      {"three numbers", "1.5 2.5 3.5 APPROX POSITION XYZ", 1.5, 2.5, 3.5, ""},
+      {"more tokens before", "a b c 1.5 2.5 3.5 APPROX", 1.5, 2.5, 3.5, ""},
+      {"label prefix", "1.5 2.5 3.5 APPROXIMATE", 1.5, 2.5, 3.5, ""},
+      {"two tokens", "1.5 2.5 APPROX", 0.0, 1.5, 2.5, "so 2 campo(s)"},
+      {"one token", "7.25 APPROX", 0.0, 0.0, 7.25, "so 1 campo(s)"},
+      {"label first", "APPROX POSITION XYZ", 0.0, 0.0, 0.0, "so 0 campo(s)"},
+      {"text among them", "1.5 POSITION 3.5 APPROX", 1.5, 0.0, 3.5,
+       "coordenada aproximada y (\"POSITION\")"},
+      {"number prefix of a token", "1.5x 2.5 3.5 APPROX", 1.5, 2.5, 3.5, ""},
+      {"APPRO is not the label", "1.5 2.5 3.5 APPRO 4.5 APPROX", 3.5, 0.0, 4.5,
+       "coordenada aproximada y (\"APPRO\")"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto store = rinex_test::makeStore();
+    const ReadResult result = readText(std::string(row.header) + "\n END OF HEADER\n", 0, *store);
+    EXPECT_EQ(store->approx.x, row.x);
+    EXPECT_EQ(store->approx.y, row.y);
+    EXPECT_EQ(store->approx.z, row.z);
+    if (row.warning[0] == '\0') {
+      EXPECT_EQ(result.problems, "");
+    } else {
+      EXPECT_NE(result.problems.find(row.warning), std::string::npos) << result.problems;
+    }
+  }
+}
+
+TEST(ObservationReader, HeaderEndsAtTheFirstTokenStartingWithHeader) {
+  auto store = rinex_test::makeStore();
+  const std::string text =
+      "1 2 3 APPROX HEADE 9 HEADERS\n 05  4  2  0  0  0.0  0 1G05 0.0\n" + satellite("20000005.5");
+  const ReadResult result = readText(text, 1, *store);
+  EXPECT_EQ(result.problems, "");
+  ASSERT_EQ(store->epochCount, 1);
+  EXPECT_EQ(store->epochs[0].prn[0], 5);
+  EXPECT_EQ(store->epochs[0].pseudorange[0], 20000005.5);
+}
+
+TEST(ObservationReader, FieldsFollowFormattedReadRules) {
+  const struct {
+    const char* label;
+    const char* satelliteData;
+    double pseudorange;
+  } cases[] = {
+      {"whitespace-separated", "a b 20000000.5 d\n", 20000000.5},
+      {"number stops before glued text, which is the fourth token", "a b 20000000.5c\n",
+       20000000.5},
+      {"exponent without digits is the fourth token", "a b 7.5e\n", 7.5},
+      {"exponent", "a b 2.5E7 d\n", 25000000.0},
+      {"values spread over lines", "a\nb\n\n 20000000.5\n d\n", 20000000.5},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto store = rinex_test::makeStore();
+    const std::string text = std::string(kHeader) + " 05  4  2  0  0  0.0  0  1G05 0.0\n" +
+                             row.satelliteData + " 05  4  2  0  0 30.0  0  1G06 0.0\n" +
+                             satellite("21000000.5");
+    const ReadResult result = readText(text, 2, *store);
+    EXPECT_EQ(result.problems, "");
+    ASSERT_EQ(store->epochCount, 2);
+    EXPECT_EQ(store->epochs[0].pseudorange[0], row.pseudorange);
+    EXPECT_EQ(store->epochs[1].prn[0], 6);
+    EXPECT_EQ(store->epochs[1].pseudorange[0], 21000000.5);
+  }
+}
+
+TEST(ObservationReader, EpochLineWithSingleBlanksIsRead) {
+  auto store = rinex_test::makeStore();
+  const std::string text =
+      std::string(kHeader) + "05 4 2 0 0 59.9999999 0 1G05 -0.5\n" + satellite("20000005.5");
+  const ReadResult result = readText(text, 1, *store);
+  EXPECT_EQ(result.problems, "");
+  ASSERT_EQ(store->epochCount, 1);
+  EXPECT_EQ(store->epochs[0].second, 59.9999999f);
+  EXPECT_EQ(store->epochs[0].pseudorange[0], 20000005.5);
+}
+
+TEST(ObservationReader, TwoDigitCountTakesEntriesFromContinuationLines) {
+  auto store = rinex_test::makeStore();
+  const std::string text = std::string(kHeader) + " 05  4  2  0  0  0.0  0 14" + prnList(1, 12) +
+                           "  0.000123456\n" + "                                " +
+                           prnList(13, 14) + "\n" + satellitesFor(1, 14);
+  const ReadResult result = readText(text, 1, *store);
+  EXPECT_EQ(result.problems, "");
+  ASSERT_EQ(store->epochCount, 1);
+  ASSERT_EQ(store->epochs[0].satelliteCount, 14);
+  for (int k = 0; k < 14; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(store->epochs[0].prn[k], k + 1);
+    EXPECT_EQ(store->epochs[0].pseudorange[k], pseudorangeFor(k + 1));
+  }
+}
+
+TEST(ObservationReader, ClockOffsetGluedAfterTheTwelfthEntry) {
+  const struct {
+    const char* label;
+    int count;
+  } cases[] = {{"twelve", 12}, {"sixteen", 16}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto store = rinex_test::makeStore();
+    std::string text = std::string(kHeader) + " 05  4  2  0  0  0.0  0 " +
+                       std::to_string(row.count) + prnList(1, 12) + "-0.000954017\n";
+    if (row.count > 12) text += "    " + prnList(13, row.count) + "\n";
+    text += satellitesFor(1, row.count);
+    const ReadResult result = readText(text, 1, *store);
+    EXPECT_EQ(result.problems, "");
+    ASSERT_EQ(store->epochCount, 1);
+    ASSERT_EQ(store->epochs[0].satelliteCount, row.count);
+    for (int k = 0; k < row.count; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(store->epochs[0].prn[k], k + 1);
+      EXPECT_EQ(store->epochs[0].pseudorange[k], pseudorangeFor(k + 1));
+    }
+  }
+}
+
+TEST(ObservationReader, OtherSystemsAreReadAndLeftOut) {
+  auto store = rinex_test::makeStore();
+  const std::string text =
+      std::string(kHeader) + " 05  4  2  0  0  0.0  0  4G01R05E11G07 0.0\n" +
+      satellite("20000001.5") + satellite("19000005.5") + satellite("19000011.5") +
+      satellite("20000007.5") + " 05  4  2  0  0 30.0  0  3S20C02J03 0.0\n" + satellite("1.5") +
+      satellite("2.5") + satellite("3.5") + " 05  4  2  0  1  0.0  0  2I01X02 0.0\n" +
+      satellite("4.5") + satellite("20000002.5");
+  const ReadResult result = readText(text, 3, *store);
+  ASSERT_EQ(store->epochCount, 3);
+  ASSERT_EQ(store->epochs[0].satelliteCount, 2);
+  EXPECT_EQ(store->epochs[0].prn[0], 1);
+  EXPECT_EQ(store->epochs[0].prn[1], 7);
+  EXPECT_EQ(store->epochs[0].pseudorange[0], 20000001.5);
+  EXPECT_EQ(store->epochs[0].pseudorange[1], 20000007.5);
+  EXPECT_EQ(store->epochs[1].satelliteCount, 0);
+  ASSERT_EQ(store->epochs[2].satelliteCount, 1);  // X is no other system: GPS
+  EXPECT_EQ(store->epochs[2].prn[0], 2);
+  EXPECT_EQ(store->epochs[2].pseudorange[0], 20000002.5);
+  EXPECT_EQ(occurrences(result.problems, "Aviso"), 1) << result.problems;
+  EXPECT_NE(result.problems.find("epoca 1"), std::string::npos) << result.problems;
+}
+
+TEST(ObservationReader, KeepsTheFirstTwentyGpsSatellites) {
+  auto store = rinex_test::makeStore();
+  const std::string text = std::string(kHeader) + " 05  4  2  0  0  0.0  0 23" + prnList(1, 12) +
+                           "  0.000123456\n    " + "R01" + prnList(13, 22) + "\n" +
+                           satellitesFor(1, 12) + satellite("1.5") + satellitesFor(13, 22);
+  const ReadResult result = readText(text, 1, *store);
+  ASSERT_EQ(store->epochCount, 1);
+  ASSERT_EQ(store->epochs[0].satelliteCount, 20);
+  for (int k = 0; k < 20; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(store->epochs[0].prn[k], k + 1);
+    EXPECT_EQ(store->epochs[0].pseudorange[k], pseudorangeFor(k + 1));
+  }
+  EXPECT_NE(result.problems.find("22 satelites GPS"), std::string::npos) << result.problems;
+}
+
+TEST(ObservationReader, StopsAtABadEpochAndKeepsTheOnesBefore) {
+  const std::string firstEpoch = " 05  4  2  0  0  0.0  0  1G05 0.0\n" + satellite("20000005.5");
+  const struct {
+    const char* label;
+    std::string secondEpoch;
+    const char* message;
+  } cases[] = {
+      {"blank-padded PRNs", " 05  4  2  0  0 30.0  0  3G 3G 7G 8 0.0\n",
+       "a lista de satelites \"3G\" tem menos entradas que os 3"},
+      {"pseudorange not a number", " 05  4  2  0  0 30.0  0  1G05 0.0\n a b abc d\n",
+       "o campo pseudodistancia do satelite G05 nao e um numero (\"abc\")"},
+      {"end of file inside the satellite data",
+       " 05  4  2  0  0 30.0  0  2G05G06 0.0\n a b 1.5 d\n a b",
+       "falta o campo pseudodistancia do satelite G06 (fim do arquivo)"},
+      {"end of file before the epoch", "", "falta o campo ano (fim do arquivo)"},
+      {"end of file inside the epoch line", " 05  4  2  0",
+       "falta o campo minuto (fim do arquivo)"},
+      {"month not a number", " 05 APR 2  0  0 30.0  0  1G05 0.0\n",
+       "o campo mes nao e um numero (\"APR\")"},
+      {"seconds not a number", " 05  4  2  0  0 x  0  1G05 0.0\n",
+       "o campo segundos nao e um numero (\"x\")"},
+      {"no clock offset", " 05  4  2  0  0 30.0  0  1G05\n G05 b 1.5 d\n",
+       "vem \"G05\" no lugar do deslocamento do relogio do receptor"},
+      {"more entries than the count", " 05  4  2  0  0 30.0  0  1G05G06 0.0\n",
+       "a lista de satelites \"1G05G06\" tem mais texto que os 1 satelites declarados"},
+      {"clock glued below twelve entries", " 05  4  2  0  0 30.0  0  1G05-0.5\n",
+       "a lista de satelites \"1G05-0.5\" tem mais texto"},
+      {"list without a count", " 05  4  2  0  0 30.0  0  G05 0.0\n",
+       "a lista de satelites \"G05\" nao comeca pelo numero"},
+      {"PRN not two digits", " 05  4  2  0  0 30.0  0  2G05GAB 0.0\n",
+       "PRN invalido na lista de satelites (\"GAB\")"},
+      {"continuation split by a blank",
+       " 05  4  2  0  0 30.0  0 14" + prnList(1, 12) + " 0.0\n G13G 4\n",
+       "a continuacao da lista de satelites \"G13G\""},
+      {"continuation longer than the count",
+       " 05  4  2  0  0 30.0  0 13" + prnList(1, 12) + " 0.0\n G13G14\n",
+       "a continuacao da lista de satelites \"G13G14\""},
+      {"text glued after the twelfth entry", " 05  4  2  0  0 30.0  0 12" + prnList(1, 13) + "\n",
+       "o texto \"G13\" depois da lista de satelites"},
+      {"end of file inside the continuation",
+       " 05  4  2  0  0 30.0  0 14" + prnList(1, 12) + " 0.0\n",
+       "falta o campo continuacao da lista de satelites (fim do arquivo)"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto store = rinex_test::makeStore();
+    const ReadResult result = readText(kHeader + firstEpoch + row.secondEpoch, 3, *store);
+    EXPECT_EQ(result.progress, "\nProcesando epoca : 1 ");
+    ASSERT_EQ(store->epochCount, 1);
+    EXPECT_EQ(store->epochs[0].prn[0], 5);
+    EXPECT_EQ(store->epochs[0].pseudorange[0], 20000005.5);
+    EXPECT_NE(result.problems.find("Epoca 2 nao lida: "), std::string::npos) << result.problems;
+    EXPECT_NE(result.problems.find(row.message), std::string::npos) << result.problems;
+    EXPECT_NE(result.problems.find("Epocas lidas: 1."), std::string::npos) << result.problems;
+  }
+}
+
+TEST(ObservationReader, MissingLabelsLeaveNoEpochs) {
+  const struct {
+    const char* label;
+    const char* text;
+    double x;  // approx.x afterwards; 99.0 is the value held before
+    const char* message;
+  } cases[] = {
+      {"no APPROX", "1 2 3 POSITION XYZ\n END OF HEADER\n", 99.0,
+       "Arquivo sem o rotulo APPROX POSITION XYZ: nenhuma epoca lida."},
+      {"empty file", "", 99.0, "Arquivo sem o rotulo APPROX POSITION XYZ"},
+      {"no HEADER after APPROX", "1 2 3 APPROX POSITION XYZ\n END OF HEAD\n", 1.0,
+       "Arquivo sem o rotulo END OF HEADER: nenhuma epoca lida."},
+      {"HEADER only before APPROX", "END OF HEADER 1 2 3 APPROX\n", 1.0,
+       "Arquivo sem o rotulo END OF HEADER"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto store = rinex_test::makeStore();
+    store->approx = {99.0, 98.0, 97.0};
+    store->epochCount = 3;
+    const ReadResult result = readText(row.text, 3, *store);
+    EXPECT_EQ(store->epochCount, 0);
+    EXPECT_EQ(store->approx.x, row.x);
+    EXPECT_EQ(result.progress, "");
+    EXPECT_NE(result.problems.find(row.message), std::string::npos) << result.problems;
+  }
+}
+
+TEST(ObservationReader, RefusesRinexThree) {
+  auto store = rinex_test::makeStore();
+  const std::string text =
+      "     3.02           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
+      "  -740287.1908 -5457064.3395  3207279.4677                  APPROX POSITION XYZ\n"
+      "                                                            END OF HEADER\n"
+      "> 2014 10 31 20 28  0.0000000  0  2\n";
+  const ReadResult result = readText(text, 1, *store);
+  EXPECT_EQ(store->epochCount, 0);
+  EXPECT_EQ(result.problems,
+            "\nArquivo RINEX versao 3.02: este leitor aceita somente a versao 2; nenhuma epoca "
+            "lida.\n");
+}
+
+TEST(ObservationReader, WarnsWhenTheThirdTypeIsNoCode) {
+  const struct {
+    const char* label;
+    const char* typesLine;
+    bool warns;
+  } cases[] = {
+      {"code third",
+       "     4    L1    L2    C1    P2                              # / TYPES OF OBSERV\n", false},
+      {"phase third",
+       "     4    L1    C1    L2    P2                              # / TYPES OF OBSERV\n", true},
+      {"seven types",
+       "     7    L1    L2    C1    P2    P1    S1    S2            # / TYPES OF OBSERV\n", true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto store = rinex_test::makeStore();
+    const std::string text = std::string("1 2 3 APPROX POSITION XYZ\n") + row.typesLine +
+                             " END OF HEADER\n 05  4  2  0  0  0.0  0  1G05 0.0\n" +
+                             satellite("20000005.5");
+    const ReadResult result = readText(text, 1, *store);
+    EXPECT_EQ(store->epochCount, 1);  // read all the same
+    EXPECT_EQ(store->epochs[0].pseudorange[0], 20000005.5);
+    EXPECT_EQ(result.problems.find("Aviso: o cabecalho declara") != std::string::npos, row.warns)
+        << result.problems;
+  }
+}
+
+TEST(ObservationReader, LongTokensAreReadWhole) {
+  auto store = rinex_test::makeStore();
+  const std::string text = std::string(300, 'h') + " " + kHeader +
+                           " 05  4  2  0  0  0.0  0  1G05 0.0\n" + std::string(200, 'a') +
+                           " b 20000005.5 " + std::string(500, 'd') + "\n";
+  const ReadResult result = readText(text, 1, *store);
+  EXPECT_EQ(result.problems, "");
+  ASSERT_EQ(store->epochCount, 1);
+  EXPECT_EQ(store->epochs[0].pseudorange[0], 20000005.5);
+}
+
+TEST(ObservationReader, SecondSmallerFileLeavesOldSlotsBeyondTheCounts) {
+  auto store = rinex_test::makeStore();
+  readFixture("accepted.05o", 3, *store);
+  const ReadResult result = readFixture("smaller.05o", 1, *store);
+  EXPECT_EQ(result.problems, "");
+  ASSERT_EQ(store->epochCount, 1);
+  EXPECT_EQ(store->approx.x, 1112189.9031);
+  const ObservationEpoch& epoch = store->epochs[0];
+  EXPECT_EQ(epoch.year, 7);
+  EXPECT_EQ(epoch.second, 59.0f);
+  ASSERT_EQ(epoch.satelliteCount, 2);
+  EXPECT_EQ(epoch.prn[0], 30);
+  EXPECT_EQ(epoch.prn[1], 6);
+  EXPECT_EQ(epoch.pseudorange[0], 25128562.137);
+  EXPECT_EQ(epoch.pseudorange[1], 21453377.631);
+  EXPECT_EQ(epoch.prn[2], 8);  // slot of the first file's first epoch, beyond the new count
+  EXPECT_EQ(store->epochs[2].satelliteCount, 9);  // epoch beyond the new count
+}
+
+// The dialogue half reads its answers from the console's token stream.
+class ObservationDialogue : public testing::Test {
+ protected:
+  void answer(const std::string& keys) {
+    input_ = fileWithText(keys);
+    console::bindInput(input_.get());
+  }
+  void TearDown() override { console::bindInput(nullptr); }
+
+  rinex_test::FilePointer input_{nullptr, &std::fclose};
+};
+
+constexpr char kDialogue[] =
+    "\n\n\n          Lendo arquivo RINEX OBSERVACAO... \n\n"
+    "\n\n\tENTRADA - Nome do arquivo de observacao: "
+    "\tENTRADA - Numero de Epocas ( Maximo = 30) : ";
+
+TEST_F(ObservationDialogue, PromptsLoadsAndLeavesLaterAnswersInTheStream) {
+  auto store = rinex_test::makeStore();
+  const std::string path = fixturePath("accepted.05o");
+  answer(path + " 2 next");
+  testing::internal::CaptureStdout();
+  readObservationFile(*store);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, kDialogue + ("\n\n\nLoading the file : " + path + " ") +
+                     "\nProcesando epoca : 1 \nProcesando epoca : 2 ");
+  EXPECT_EQ(store->epochCount, 2);
+  EXPECT_EQ(console::readWord(), "next");
+}
+
+TEST_F(ObservationDialogue, EpochCountOutsideTheRangeIsReadAgainSilently) {
+  auto store = rinex_test::makeStore();
+  const std::string path = fixturePath("accepted.05o");
+  answer(path + " many 31 -1 1");
+  testing::internal::CaptureStdout();
+  readObservationFile(*store);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            kDialogue + ("\n\n\nLoading the file : " + path + " ") + "\nProcesando epoca : 1 ");
+  EXPECT_EQ(store->epochCount, 1);
+}
+
+TEST_F(ObservationDialogue, FailedOpenAfterAGoodLoadChangesNothing) {
+  auto store = rinex_test::makeStore();
+  readFixture("accepted.05o", 3, *store);
+  auto before = rinex_test::makeStore();
+  std::memcpy(before.get(), store.get(), sizeof(DataStore));
+  const std::string missing = "no-such-folder/" + std::string(120, 'n') + ".05o";
+  answer(missing + " 1");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  readObservationFile(*store);
+  const std::string problems = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, kDialogue);
+  EXPECT_EQ(problems, "******* FALHA AO ABRIR !! ********* " + missing + "\n");
+  EXPECT_EQ(store->epochCount, 3);
+  EXPECT_EQ(std::memcmp(before.get(), store.get(), sizeof(DataStore)), 0);
+}
+
+}  // namespace
