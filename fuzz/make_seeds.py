@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets from the test fixtures and the real files.
+
+Each target gets a folder under --out holding its seeds in the layout its harness expects.
+Large files are cut at a line end so that seeds stay within the fuzzers' input size.
+"""
+import argparse
+import hashlib
+import pathlib
+import re
+
+READER_LIMIT = 32768      # bytes of one reader seed
+MENU_FILE_LIMIT = 24576   # bytes of each file inside a menu seed
+SEPARATOR = b"\n~~~\n"    # the menu target's part separator
+MAX_EPOCHS = 30
+
+MENU_SCRIPTS = [
+    b"1 o 30 3 n 2 4 5 1 r 0",
+    b"3 n 1 o 30 4 2 5 0 0",
+    b"1 o 3 2 1 x 30 2 3 x 4 3 n 5 1 r 0",
+    b"1 o 2 3 n 5 1 . r 0",
+    b"7 -1 2 0",
+    b"3abc 0",
+]
+# Options bytes of the converter targets: code choice, then the satellite limit.
+PREP_OPTIONS = [b"\x00\x14", b"\x01\x04", b"\x04\x14"]
+
+
+def kind_of(path, head):
+    """'obs', 'nav' or None, from the header's type field, else from the name."""
+    first = head.split(b"\n", 1)[0]
+    if b"OBSERVATION DATA" in first:
+        return "obs"
+    if b"NAV" in first[20:60] or b"NAVIGATION" in first:
+        return "nav"
+    name = path.name.lower()
+    if re.search(r"\.\d\do$", name):
+        return "obs"
+    if re.search(r"\.\d\d[ngp]$", name):
+        return "nav"
+    return None
+
+
+def cut(data, limit):
+    if len(data) <= limit:
+        return data
+    end = data.rfind(b"\n", 0, limit)
+    return data[: end + 1] if end > 0 else data[:limit]
+
+
+def collect(folders):
+    files = {"obs": [], "nav": [], "other": []}
+    for folder in folders:
+        if not folder.is_dir():
+            continue
+        for path in sorted(folder.rglob("*")):
+            if not path.is_file() or "fuzz-regressions" in path.parts or path.suffix == ".md":
+                continue
+            data = path.read_bytes()
+            files[kind_of(path, data[:200]) or "other"].append(data)
+    return files
+
+
+def write_seeds(folder, seeds):
+    folder.mkdir(parents=True, exist_ok=True)
+    for seed in seeds:
+        (folder / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--fixtures", type=pathlib.Path, required=True)
+    parser.add_argument("--real", type=pathlib.Path, required=True)
+    parser.add_argument("--out", type=pathlib.Path, required=True)
+    args = parser.parse_args()
+
+    files = collect([args.fixtures, args.real])
+    obs = [cut(d, READER_LIMIT - 1) for d in files["obs"]]
+    nav = [cut(d, READER_LIMIT) for d in files["nav"]]
+    other = [cut(d, READER_LIMIT - 1) for d in files["other"]]
+
+    write_seeds(args.out / "fuzz_observation_reader",
+                [bytes([n]) + d for d in obs + other for n in (MAX_EPOCHS, 3)])
+    write_seeds(args.out / "fuzz_navigation_reader", nav + other)
+
+    menu = []
+    pairs = max(len(obs), len(nav), 1)
+    for i in range(pairs):
+        o = cut(files["obs"][i % len(files["obs"])], MENU_FILE_LIMIT) if files["obs"] else b""
+        n = cut(files["nav"][i % len(files["nav"])], MENU_FILE_LIMIT) if files["nav"] else b""
+        for script in MENU_SCRIPTS[:3] if i else MENU_SCRIPTS:
+            menu.append(script + SEPARATOR + o + SEPARATOR + n)
+    write_seeds(args.out / "fuzz_menu", menu)
+
+    write_seeds(args.out / "fuzz_prep_observations",
+                [options + d for d in obs + other for options in PREP_OPTIONS])
+    write_seeds(args.out / "fuzz_prep_navigation", [b"\x00" + d for d in nav + other])
+
+    # Every regression input is a seed of its own target again.
+    regressions = args.fixtures / "fuzz-regressions"
+    if regressions.is_dir():
+        for target in sorted(p for p in regressions.iterdir() if p.is_dir()):
+            write_seeds(args.out / target.name,
+                        [p.read_bytes() for p in sorted(target.iterdir()) if p.is_file()])
+
+
+if __name__ == "__main__":
+    main()
