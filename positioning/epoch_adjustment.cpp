@@ -1,0 +1,142 @@
+#include "positioning/epoch_adjustment.h"
+
+#include <cmath>
+
+#include "app/console.h"
+#include "positioning/matrix.h"
+#include "positioning/results_writer.h"
+#include "positioning/satellite_orbit.h"
+
+namespace {
+
+// The eleven matrices of one iteration, cleared in full at its start.
+struct Adjustment {
+  Matrix20 l;
+  Matrix20 a;
+  Matrix20 p;
+  Matrix20 at;
+  Matrix20 atp;
+  Matrix20 n;
+  Matrix20 nInv;
+  Matrix20 u;
+  Matrix20 x;
+  Matrix20 x0;
+  Matrix20 xa;
+};
+
+void clear(Adjustment& m) {
+  Matrix20* all[] = {&m.l, &m.a, &m.p, &m.at, &m.atp, &m.n, &m.nInv, &m.u, &m.x, &m.x0, &m.xa};
+  for (Matrix20* each : all) zeroMatrix(*each, kMatrixOrder, kMatrixOrder);
+}
+
+// Unordered (NaN) comparisons count as equal, so a NaN ends the epoch too.
+bool sameValue(double a, double b) { return !(a < b || a > b); }
+
+int clampedCount(int count, int capacity) {
+  if (count < 0) return 0;
+  return count < capacity ? count : capacity;
+}
+
+// Forms the rows of the usable satellites of epoch j; returns their number.
+int formRows(DataStore& store, int j, double receiverClockEstimate, bool firstIteration,
+             Adjustment& m, std::FILE* out) {
+  const ObservationEpoch& epoch = store.epochs[j];
+  const ApproxPosition& approx = store.approx;
+  const int slots = clampedCount(epoch.satelliteCount, kMaxSatellites);
+  int rows = 0;
+  for (int i = 0; i < slots; ++i) {
+    if (!computeSatellite(store, j, i, receiverClockEstimate, out)) {
+      if (firstIteration) {
+        console::reportProblem(
+            "\nEpoca %d: satelite %d sem efemeride utilizavel a menos de 2 horas; fica fora "
+            "do ajustamento.\n",
+            j + 1, epoch.prn[i]);
+      }
+      continue;
+    }
+    const SatelliteWork& w = store.satelliteWork[j][i];
+    const double dx = w.satX - approx.x;
+    const double dy = w.satY - approx.y;
+    const double dz = w.satZ - approx.z;
+    const double rho = std::pow(std::pow(dx, 2.0) + std::pow(dy, 2.0) + std::pow(dz, 2.0), 0.5);
+    m.l.values[rows][0] = (epoch.pseudorange[i] - rho) + kSpeedOfLight * w.satClockOffset;
+    m.a.values[rows][0] = -dx / rho;
+    m.a.values[rows][1] = -dy / rho;
+    m.a.values[rows][2] = -dz / rho;
+    m.a.values[rows][3] = -kSpeedOfLight;
+    m.x0.values[0][0] = approx.x;
+    m.x0.values[1][0] = approx.y;
+    m.x0.values[2][0] = approx.z;
+    m.x0.values[3][0] = w.satClockOffset;
+    ++rows;
+  }
+  return rows;
+}
+
+// X = (At P A)^-1 At P L with P the identity over the n rows.
+void solve(Adjustment& m, int n) {
+  identityMatrix(m.p, n, n);
+  transposeMatrix(m.a, n, kUnknowns, m.at);
+  multiplyMatrices(m.at, m.p, kUnknowns, n, n, m.atp);
+  multiplyMatrices(m.atp, m.a, kUnknowns, n, kUnknowns, m.n);
+  invertMatrix(m.n, kUnknowns, kUnknowns, m.nInv);
+  multiplyMatrices(m.atp, m.l, kUnknowns, n, 1, m.u);
+  multiplyMatrices(m.nInv, m.u, kUnknowns, kUnknowns, 1, m.x);
+}
+
+void askToSave(const DataStore& store, std::FILE* out) {
+  std::fputs("\n\nDeseja salvar?", out);
+  std::fputs("\n\n(0) Nao\t(1) Sim:  ", out);
+  if (console::readIntInRange(0, 1) == 1) saveResults(store, out);
+}
+
+}  // namespace
+
+int adjustEpoch(DataStore& store, int j, std::FILE* out) {
+  std::fputs("\n", out);
+  std::fprintf(out, "\n*** Epoca %d   ", j + 1);
+  Adjustment m;
+  double receiverClockEstimate = 0.0;
+  int iterations = 0;
+  bool converged = false;
+  while (!converged && iterations < kMaxIterations) {
+    std::fprintf(out, "\n\n*** Iteracao [%d]- Erro do Receptor = %1.2E \n\n", iterations,
+                 receiverClockEstimate);
+    clear(m);
+    const bool firstIteration = iterations == 0;
+    const int n = formRows(store, j, receiverClockEstimate, firstIteration, m, out);
+    if (firstIteration && n < kUnknowns) {
+      console::reportProblem(
+          "\nEpoca %d: apenas %d satelite(s) no ajustamento; a solucao fica "
+          "indeterminada.\n",
+          j + 1, n);
+    }
+    solve(m, n);
+    converged = sameValue(receiverClockEstimate, m.x.values[3][0]);
+    receiverClockEstimate = m.x.values[3][0];
+    addMatrices(m.x0, m.x, kUnknowns, 1, m.xa);
+    EpochSolution& solution = store.solutions[j];
+    solution.x = m.xa.values[0][0];
+    solution.y = m.xa.values[1][0];
+    solution.z = m.xa.values[2][0];
+    solution.receiverClock = m.xa.values[3][0];
+    std::fputs("\nMatriz XA:\n", out);
+    printMatrix(m.xa, kUnknowns, 1, out);
+    ++iterations;
+  }
+  return iterations;
+}
+
+void processEpochs(DataStore& store) { processEpochs(store, stdout); }
+
+void processEpochs(DataStore& store, std::FILE* out) {
+  const int epochCount = clampedCount(store.epochCount, kMaxEpochs);
+  const ApproxPosition& approx = store.approx;
+  if (epochCount > 0 && approx.x == 0.0 && approx.y == 0.0 && approx.z == 0.0) {
+    console::reportProblem(
+        "\nPosicao aproximada (0, 0, 0): o ajustamento linearizado no centro da Terra nao "
+        "tem significado.\n");
+  }
+  for (int j = 0; j < epochCount; ++j) adjustEpoch(store, j, out);
+  askToSave(store, out);
+}

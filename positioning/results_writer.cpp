@@ -1,0 +1,49 @@
+#include "positioning/results_writer.h"
+
+#include <string>
+
+#include "app/console.h"
+
+namespace {
+
+// 0xF3 is the o with acute accent of ISO 8859-1.
+constexpr char kHeader[] = "\r\nCoordenadas Ajustadas e Erro do Rel\xF3gio do Receptor:\r\n";
+
+int epochsInUse(const DataStore& store) {
+  if (store.epochCount < 0) return 0;
+  return store.epochCount < kMaxEpochs ? store.epochCount : kMaxEpochs;
+}
+
+}  // namespace
+
+bool writeResults(const DataStore& store, std::FILE* file) {
+  bool ok = std::fputs(kHeader, file) >= 0;
+  const int count = epochsInUse(store);
+  for (int j = 0; j < count && ok; ++j) {
+    const EpochSolution& s = store.solutions[j];
+    ok = std::fprintf(file, "\r\nEpoca %d\r\n", j + 1) >= 0 &&
+         std::fprintf(file, "X = %6.3lf m\r\nY = %6.3lf m\r\nZ = %6.3lf m\r\nREC = %1.5E seg\r\n",
+                      s.x, s.y, s.z, s.receiverClock) >= 0;
+  }
+  return ok;
+}
+
+void saveResults(const DataStore& store) { saveResults(store, stdout); }
+
+void saveResults(const DataStore& store, std::FILE* out) {
+  for (;;) {
+    std::fputs("\n Salvar Como (Nome.txt): ", out);
+    const std::string name = console::readWord();
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    if (file == nullptr) {
+      std::fputs("\nArquivo Inexistente!", out);
+      continue;
+    }
+    const bool written = writeResults(store, file);
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return;
+    std::fputs("\nArquivo Inexistente!", out);
+    console::reportProblem("\nFalha ao gravar o arquivo de resultados %s; informe outro nome.\n",
+                           name.c_str());
+  }
+}

@@ -1,0 +1,229 @@
+#include "positioning/satellite_orbit.h"
+
+#include <cmath>
+
+#include "positioning/gps_time.h"
+
+namespace {
+
+constexpr double kHoursPerMinute = 1.0 / 60.0;
+constexpr double kHoursPerSecond = 1.0 / 3600.0;
+constexpr double kHalfPi = kPi / 2.0;
+
+// Slots of EphemerisRecord::values read here.
+enum Slot {
+  kClockBias = 0,
+  kClockDrift = 1,
+  kClockDriftRate = 2,
+  kCrs = 4,
+  kDeltaN = 5,
+  kM0 = 6,
+  kCuc = 7,
+  kEccentricity = 8,
+  kCus = 9,
+  kSqrtA = 10,
+  kToe = 11,
+  kCic = 12,
+  kOmega0 = 13,
+  kCis = 14,
+  kI0 = 15,
+  kCrc = 16,
+  kOmega = 17,
+  kOmegaDot = 18,
+  kIdot = 19,
+  kHealth = 24,
+};
+
+double hoursOfDay(std::int32_t hour, std::int32_t minute, float second) {
+  return static_cast<double>(hour) + static_cast<double>(minute) * kHoursPerMinute +
+         static_cast<double>(second) * kHoursPerSecond;
+}
+
+// The orbit steps, each result stored as soon as it is known.
+void computeOrbit(const double* v, SatelliteWork& w) {
+  const double sqrtA = v[kSqrtA];
+  const double e = v[kEccentricity];
+  const double tk = w.timeFromEphemeris;
+  w.computedMeanMotion = computeMeanMotion(sqrtA);
+  w.correctedMeanMotion = computeCorrectedMeanMotion(w.computedMeanMotion, v[kDeltaN]);
+  w.meanAnomaly = computeMeanAnomaly(v[kM0], w.correctedMeanMotion, tk);
+  w.eccentricAnomaly = solveKepler(w.meanAnomaly, e);
+  w.cosTrueAnomaly = computeCosTrueAnomaly(w.eccentricAnomaly, e);
+  w.sinTrueAnomaly = computeSinTrueAnomaly(w.eccentricAnomaly, e);
+  w.trueAnomaly = computeTrueAnomaly(w.sinTrueAnomaly, w.cosTrueAnomaly);
+  w.argumentOfLatitude = computeArgumentOfLatitude(w.trueAnomaly, v[kOmega]);
+  w.latitudeCorrection = computeHarmonicCorrection(v[kCus], v[kCuc], w.argumentOfLatitude);
+  w.radiusCorrection = computeHarmonicCorrection(v[kCrs], v[kCrc], w.argumentOfLatitude);
+  w.correctedLatitude = computeCorrectedLatitude(w.argumentOfLatitude, w.latitudeCorrection);
+  w.orbitRadius = computeOrbitRadius(sqrtA, e, w.eccentricAnomaly, w.radiusCorrection);
+  w.orbitPlaneX = computeOrbitPlaneX(w.orbitRadius, w.correctedLatitude);
+  w.orbitPlaneY = computeOrbitPlaneY(w.orbitRadius, w.correctedLatitude);
+  w.inclinationCorrection = computeHarmonicCorrection(v[kCis], v[kCic], w.argumentOfLatitude);
+  w.inclination = computeInclination(v[kI0], v[kIdot], tk, w.inclinationCorrection);
+  w.nodeLongitude = computeNodeLongitude(v[kOmega0], v[kOmegaDot], tk, v[kToe]);
+}
+
+}  // namespace
+
+bool isUsableEphemeris(const EphemerisRecord& record) {
+  const double* v = record.values;
+  for (int slot = kClockBias; slot <= kIdot; ++slot) {
+    if (!std::isfinite(v[slot])) return false;
+  }
+  return std::isfinite(record.second) && v[kSqrtA] > 0.0 && v[kEccentricity] >= 0.0 &&
+         v[kEccentricity] < 1.0 && v[kHealth] == 0.0;
+}
+
+bool selectEphemeris(const DataStore& store, std::int32_t prn, const ObservationEpoch& epoch,
+                     int& chosen) {
+  const std::int64_t epochDay = computeDayNumber(epoch.day, epoch.month, epoch.year);
+  const double epochHours = hoursOfDay(epoch.hour, epoch.minute, epoch.second);
+  const int count = store.ephemerisCount < kMaxEphemerides ? store.ephemerisCount : kMaxEphemerides;
+  float best = kEphemerisWindowHours;
+  bool found = false;
+  for (int k = 0; k < count; ++k) {
+    const EphemerisRecord& record = store.ephemerides[k];
+    if (record.prn != prn || !isUsableEphemeris(record)) continue;
+    const std::int64_t recordDay = computeDayNumber(record.day, record.month, record.year);
+    const double recordHours = hoursOfDay(record.hour, record.minute, record.second);
+    float delta = static_cast<float>(static_cast<double>(recordDay - epochDay) * 24.0 +
+                                     (recordHours - epochHours));
+    if (delta < 0.0f) delta = delta * -1.0f;
+    // "Not greater" lets equal differences replace the choice: the later record wins.
+    if (delta <= best) {
+      best = delta;
+      chosen = k;
+      found = true;
+    }
+  }
+  return found;
+}
+
+double computeSatClockOffset(double af0, double af1, double af2, double timeFromToe) {
+  return af0 + af1 * timeFromToe + af2 * std::pow(timeFromToe, 2.0);
+}
+
+double computeMeanMotion(double sqrtA) { return std::pow(kEarthGM / std::pow(sqrtA, 6.0), 0.5); }
+
+double computeCorrectedMeanMotion(double computedMeanMotion, double deltaN) {
+  return computedMeanMotion + deltaN;
+}
+
+double computeMeanAnomaly(double meanAnomalyAtToe, double correctedMeanMotion,
+                          double timeFromEphemeris) {
+  return meanAnomalyAtToe + correctedMeanMotion * timeFromEphemeris;
+}
+
+// A NaN difference fails both comparisons, so non-finite input ends the loop at once.
+double solveKepler(double meanAnomaly, double eccentricity) {
+  double anomaly = meanAnomaly + eccentricity * std::sin(meanAnomaly);
+  for (int pass = 0; pass < kKeplerMaxPasses; ++pass) {
+    const double previous = anomaly;
+    anomaly = meanAnomaly + eccentricity * std::sin(previous);
+    const double change = anomaly - previous;
+    if (!(change > kKeplerTolerance || change < -kKeplerTolerance)) break;
+  }
+  return anomaly;
+}
+
+double computeCosTrueAnomaly(double eccentricAnomaly, double eccentricity) {
+  return std::cos(std::acos((std::cos(eccentricAnomaly) - eccentricity) /
+                            (1.0 - eccentricity * std::cos(eccentricAnomaly))));
+}
+
+double computeSinTrueAnomaly(double eccentricAnomaly, double eccentricity) {
+  return std::sin(
+      std::asin(std::pow(1.0 - std::pow(eccentricity, 2.0), 0.5) * std::sin(eccentricAnomaly) /
+                (1.0 - eccentricity * std::cos(eccentricAnomaly))));
+}
+
+double computeTrueAnomaly(double sinTrueAnomaly, double cosTrueAnomaly) {
+  const double principal = std::atan(sinTrueAnomaly / cosTrueAnomaly);
+  if (cosTrueAnomaly > 0.0) return sinTrueAnomaly >= 0.0 ? principal : principal + kTwoPi;
+  if (cosTrueAnomaly < 0.0) return principal + kPi;
+  if (cosTrueAnomaly == 0.0) return sinTrueAnomaly >= 0.0 ? kHalfPi : kPi + kHalfPi;
+  return principal;
+}
+
+double computeArgumentOfLatitude(double trueAnomaly, double argumentOfPerigee) {
+  return trueAnomaly + argumentOfPerigee;
+}
+
+double computeHarmonicCorrection(double sineCoefficient, double cosineCoefficient,
+                                 double argumentOfLatitude) {
+  return sineCoefficient * std::sin(2.0 * argumentOfLatitude) +
+         cosineCoefficient * std::cos(2.0 * argumentOfLatitude);
+}
+
+double computeCorrectedLatitude(double argumentOfLatitude, double latitudeCorrection) {
+  return argumentOfLatitude + latitudeCorrection;
+}
+
+double computeOrbitRadius(double sqrtA, double eccentricity, double eccentricAnomaly,
+                          double radiusCorrection) {
+  return (sqrtA * sqrtA) * (1.0 - eccentricity * std::cos(eccentricAnomaly)) + radiusCorrection;
+}
+
+double computeOrbitPlaneX(double orbitRadius, double correctedLatitude) {
+  return orbitRadius * std::cos(correctedLatitude);
+}
+
+double computeOrbitPlaneY(double orbitRadius, double correctedLatitude) {
+  return orbitRadius * std::sin(correctedLatitude);
+}
+
+double computeInclination(double inclinationAtToe, double inclinationRate, double timeFromEphemeris,
+                          double inclinationCorrection) {
+  return inclinationAtToe + inclinationRate * timeFromEphemeris + inclinationCorrection;
+}
+
+double computeNodeLongitude(double nodeLongitudeAtWeek, double nodeRate, double timeFromEphemeris,
+                            double toe) {
+  return nodeLongitudeAtWeek + (nodeRate - kEarthRotationRate) * timeFromEphemeris -
+         kEarthRotationRate * toe;
+}
+
+double computeSatX(double orbitPlaneX, double orbitPlaneY, double inclination,
+                   double nodeLongitude) {
+  return orbitPlaneX * std::cos(nodeLongitude) -
+         orbitPlaneY * std::cos(inclination) * std::sin(nodeLongitude);
+}
+
+double computeSatY(double orbitPlaneX, double orbitPlaneY, double inclination,
+                   double nodeLongitude) {
+  return orbitPlaneX * std::sin(nodeLongitude) +
+         orbitPlaneY * std::cos(inclination) * std::cos(nodeLongitude);
+}
+
+double computeSatZ(double orbitPlaneY, double inclination) {
+  return orbitPlaneY * std::sin(inclination);
+}
+
+bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstimate,
+                      std::FILE* out) {
+  const ObservationEpoch& epoch = store.epochs[j];
+  SatelliteWork& w = store.satelliteWork[j][i];
+  std::fprintf(out, "\n\n\t  Satelite %d ", epoch.prn[i]);
+  w = SatelliteWork{};
+  const int dayOfWeek = computeDayOfWeek(epoch.day, epoch.month, epoch.year);
+  w.receiveTime =
+      computeSecondsOfWeek(static_cast<double>(dayOfWeek), static_cast<double>(epoch.hour),
+                           static_cast<double>(epoch.minute), static_cast<double>(epoch.second));
+  w.rawTransmitTime = computeRawTransmitTime(w.receiveTime, epoch.pseudorange[i]);
+  int chosen = 0;
+  if (!selectEphemeris(store, epoch.prn[i], epoch, chosen)) return false;
+  const double* v = store.ephemerides[chosen].values;
+  w.satClockOffset = computeSatClockOffset(v[kClockBias], v[kClockDrift], v[kClockDriftRate],
+                                           computeTimeFromEphemeris(w.rawTransmitTime, v[kToe]));
+  w.travelTime = computeTravelTime(epoch.pseudorange[i], receiverClockEstimate, w.satClockOffset);
+  w.transmitTime = computeTransmitTime(w.receiveTime, w.travelTime);
+  w.timeFromEphemeris = computeTimeFromEphemeris(w.transmitTime, v[kToe]);
+  computeOrbit(v, w);
+  w.satX = computeSatX(w.orbitPlaneX, w.orbitPlaneY, w.inclination, w.nodeLongitude);
+  std::fprintf(out, "\n\t  X \t\t[%d] = %lf", i + 1, w.satX);
+  w.satY = computeSatY(w.orbitPlaneX, w.orbitPlaneY, w.inclination, w.nodeLongitude);
+  std::fprintf(out, "\n\t  Y \t\t[%d] = %lf", i + 1, w.satY);
+  w.satZ = computeSatZ(w.orbitPlaneY, w.inclination);
+  std::fprintf(out, "\n\t  Z \t\t[%d] = %lf", i + 1, w.satZ);
+  return true;
+}

@@ -1,3 +1,0 @@
-#include "positioning/epoch_adjustment.h"
-
-void processEpochs(DataStore&) {}
