@@ -83,14 +83,14 @@ bool selectEphemeris(const DataStore& store, std::int32_t prn, const Observation
   bool found = false;
   for (int k = 0; k < count; ++k) {
     const EphemerisRecord& record = store.ephemerides[k];
-    if (record.prn != prn || !isUsableEphemeris(record)) continue;
+    if (record.prn != prn) continue;
     const std::int64_t recordDay = computeDayNumber(record.day, record.month, record.year);
     const double recordHours = hoursOfDay(record.hour, record.minute, record.second);
     float delta = static_cast<float>(static_cast<double>(recordDay - epochDay) * 24.0 +
                                      (recordHours - epochHours));
     if (delta < 0.0f) delta = delta * -1.0f;
     // "Not greater" lets equal differences replace the choice: the later record wins.
-    if (delta <= best) {
+    if (delta <= best && isUsableEphemeris(record)) {
       best = delta;
       chosen = k;
       found = true;
