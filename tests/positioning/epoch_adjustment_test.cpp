@@ -1,10 +1,14 @@
 #include "positioning/epoch_adjustment.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "positioning/satellite_orbit.h"
@@ -253,6 +257,34 @@ TEST(ProcessEpochs, EpochThatNeverRepeatsRunsTenIterationsAndKeepsTheLast) {
   ASSERT_NE(lastHeading, std::string::npos);
   EXPECT_EQ(run.out.find("\nMatriz XA:\n", lastHeading), run.out.size() - last.size());
   EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
+}
+
+TEST(ProcessEpochs, AnswerOneSavesTheSolutionsOfTheRun) {
+  // 5 is not an answer and is dropped in silence; 1 then saves.
+  const std::string name = (std::filesystem::temp_directory_path() /
+                            ("tavorin-run-" + std::to_string(getpid()) + ".txt"))
+                               .string();
+  struct Case {
+    const char* label;
+    int epochs;
+  };
+  for (const Case row : {Case{"no epochs", 0}, Case{"three epochs", 3}}) {
+    SCOPED_TRACE(row.label);
+    auto store = testing_support::makeStore();
+    testing_support::loadConstellation(*store, 3, kStation, kApprox, kReceiverClock);
+    store->epochCount = row.epochs;
+    const Transcript run = process(*store, "5 1 " + name);
+    EXPECT_EQ(occurrences(run.out,
+                          "\n\nDeseja salvar?\n\n(0) Nao\t(1) Sim:  \n Salvar Como (Nome.txt): "),
+              1);
+    std::ifstream in(name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(occurrences(text, "\r\nEpoca "), row.epochs);
+    for (int j = 0; j < row.epochs; ++j) {
+      EXPECT_NE(text.find(format("\r\nX = %6.3f m", store->solutions[j].x)), std::string::npos);
+    }
+    std::remove(name.c_str());
+  }
 }
 
 TEST(ProcessEpochs, NoEpochsOnlyAsksToSave) {
