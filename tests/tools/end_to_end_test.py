@@ -198,6 +198,6 @@ class EndToEnd(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = sys.argv.pop(1)
+    PROGRAM = str(pathlib.Path(sys.argv.pop(1)).resolve())
     FOLDER = pathlib.Path(sys.argv.pop(1)).resolve()
     unittest.main()
