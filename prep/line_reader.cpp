@@ -26,10 +26,10 @@ bool nextLineFromText(LineReader& reader, std::string_view& line, ConversionErro
   const std::size_t length =
       newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : rest;
   if (length > kMaxLineLength + 1) return refuseLongLine(reader, error);
-  reader.begin += newline ? length + 1 : length;
-  ++reader.lineNumber;
   line = withoutCarriageReturn(start, length);
   if (line.size() > kMaxLineLength) return refuseLongLine(reader, error);
+  reader.begin += newline ? length + 1 : length;
+  ++reader.lineNumber;
   return true;
 }
 
@@ -79,19 +79,19 @@ bool readNextLine(LineReader& reader, std::string_view& line, ConversionError& e
     if (newline != nullptr) {
       const auto length =
           static_cast<std::size_t>(static_cast<const char*>(newline) - start);
-      reader.begin += length + 1;
-      ++reader.lineNumber;
       line = withoutCarriageReturn(start, length);
       if (line.size() > kMaxLineLength) return refuseLongLine(reader, error);
+      reader.begin += length + 1;
+      ++reader.lineNumber;
       return true;
     }
     if (pending > kMaxLineLength + 1) return refuseLongLine(reader, error);
     if (reader.streamDone) {
       if (pending == 0) return false;
-      reader.begin = reader.end;
-      ++reader.lineNumber;
       line = withoutCarriageReturn(start, pending);
       if (line.size() > kMaxLineLength) return refuseLongLine(reader, error);
+      reader.begin = reader.end;
+      ++reader.lineNumber;
       return true;
     }
     if (!refill(reader, error)) return false;

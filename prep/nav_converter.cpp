@@ -102,7 +102,7 @@ bool readIon(Conversion& c, std::string_view line, int which, int firstColumn) {
 bool readHeader(Conversion& c) {
   std::string_view line;
   if (!readLine(c, line)) {
-    if (c.error.message.empty()) refuse(c, 1, "arquivo vazio");
+    if (c.error.message.empty()) refuse(c, 0, "arquivo vazio");
     return false;
   }
   if (!readVersionLine(c, line)) return false;
@@ -145,7 +145,8 @@ bool readValues(Conversion& c, std::string_view line, int firstColumn, int count
     } else if (!parseExponentField(field, values[k])) {
       return refuse(c, c.in.lineNumber,
                     "valor ilegivel nas colunas " + std::to_string(start) + "-" +
-                        std::to_string(start + 18) + ": '" + std::string(field) + "'");
+                        std::to_string(start + 18) + ": '" + std::string(trimBlanks(field)) +
+                        "'");
     }
   }
   return true;

@@ -34,8 +34,7 @@ struct Epoch {
   EpochStamp stamp;  // four-digit year
   int flag = 0;
   int count = 0;
-  bool hasClock = false;
-  double clock = 0.0;  // s
+  char clock[16] = {};  // receiver clock offset as F12.9, 0.000000000 when absent
   std::vector<SatelliteEntry> satellites;
 };
 
@@ -198,11 +197,17 @@ bool readStamp(Conversion& c, std::string_view line, const int columns[6], int y
 }
 
 bool readClock(Conversion& c, std::string_view field) {
-  c.epoch.hasClock = !isBlank(field);
-  c.epoch.clock = 0.0;
-  if (c.epoch.hasClock && !parseFixedField(field, c.epoch.clock)) {
+  double clock = 0.0;  // s
+  if (!isBlank(field) && !parseFixedField(field, clock)) {
     return refuse(c, c.in.lineNumber, "deslocamento do relogio do receptor ilegivel");
   }
+  char text[48];
+  std::snprintf(text, sizeof text, "%12.9f", clock);
+  if (std::strlen(text) > 12) {
+    return refuse(c, c.in.lineNumber,
+                  "deslocamento do relogio do receptor nao cabe no formato F12.9");
+  }
+  std::memcpy(c.epoch.clock, text, 13);
   return true;
 }
 
@@ -343,21 +348,16 @@ bool readRinex3Epoch(Conversion& c, std::string_view line, bool& observations) {
   return true;
 }
 
-// F12.9, with the leading zero of a negative offset dropped when the satellite list fills
-// the line, so the offset never touches the last PRN.
-bool appendClock(Conversion& c, bool fullLine) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%12.9f", c.epoch.clock);
-  if (std::strlen(text) > 12) {
-    return refuse(c, c.in.lineNumber,
-                  "deslocamento do relogio do receptor nao cabe no formato F12.9");
-  }
+// The clock offset, with the leading zero of a negative one dropped when the satellite
+// list fills the line, so the offset never touches the last PRN.
+void appendClock(Conversion& c, bool fullLine) {
+  const char* text = c.epoch.clock;
   if (fullLine && std::strncmp(text, "-0.", 3) == 0) {
-    text[0] = ' ';
-    text[1] = '-';
+    c.buffer.append(" -");
+    c.buffer.append(text + 2);
+  } else {
+    c.buffer.append(text);
   }
-  c.buffer.append(text);
-  return true;
 }
 
 bool flush(Conversion& c) {
@@ -409,7 +409,7 @@ bool writeEpoch(Conversion& c, const std::vector<const SatelliteEntry*>& chosen)
   appendUnsigned(out, static_cast<unsigned>(count), 3, false);
   for (int k = 0; k < count; ++k) {
     if (k > 0 && k % kListPerLine == 0) {
-      if (k == kListPerLine && !appendClock(c, true)) return false;
+      if (k == kListPerLine) appendClock(c, true);
       out.append("\n                                ");
     }
     out.push_back('G');
@@ -417,7 +417,7 @@ bool writeEpoch(Conversion& c, const std::vector<const SatelliteEntry*>& chosen)
   }
   if (count <= kListPerLine) {
     out.append(static_cast<std::size_t>(3 * (kListPerLine - count)), ' ');
-    if (!appendClock(c, count == kListPerLine)) return false;
+    appendClock(c, count == kListPerLine);
   }
   out.push_back('\n');
   for (const SatelliteEntry* entry : chosen) {

@@ -197,6 +197,11 @@ bool applyObservationHeaderLine(std::string_view line, long lineNumber,
     }
   } else if (hasLabel(line, "TIME OF FIRST OBS")) {
     header.timeSystem = std::string(trimBlanks(column(line, 49, 3)));
+    if (!header.timeSystem.empty() && header.timeSystem != "GPS") {
+      return refuse(error, lineNumber,
+                    "escala de tempo " + header.timeSystem +
+                        " em TIME OF FIRST OBS: so a escala GPS e aceita");
+    }
   } else if (hasLabel(line, "RCV CLOCK OFFS APPL")) {
     int applied = 0;
     if (parseIntField(column(line, 1, 6), applied) && (applied == 0 || applied == 1)) {
@@ -236,7 +241,7 @@ bool checkTypeList(const ObservationHeader& header, long lineNumber, ConversionE
 bool readObservationHeader(LineReader& in, ObservationHeader& header, ConversionError& error) {
   std::string_view line;
   if (!readNextLine(in, line, error)) {
-    if (error.message.empty()) refuse(error, 1, "arquivo vazio");
+    if (error.message.empty()) refuse(error, 0, "arquivo vazio");
     return false;
   }
   if (!readVersionLine(line, in.lineNumber, header, error)) return false;
@@ -266,11 +271,6 @@ bool readObservationHeader(LineReader& in, ObservationHeader& header, Conversion
     return refuse(error, in.lineNumber,
                   "cabecalho sem APPROX POSITION XYZ: o programa precisa da posicao "
                   "aproximada");
-  }
-  if (!header.timeSystem.empty() && header.timeSystem != "GPS") {
-    return refuse(error, in.lineNumber,
-                  "escala de tempo " + header.timeSystem +
-                      " em TIME OF FIRST OBS: so a escala GPS e aceita");
   }
   return true;
 }
