@@ -462,8 +462,9 @@ def make_epochs(rng, scenario, receiver, satellites, ephemerides):
             sat = by_prn[prn]
             epoch.observations.append(Observation(
                 prn=prn, elevation=elevation, azimuth=azimuth, travel_time=tau,
-                transmit_time=transmit, geometric_range=geometric, sat_clock=sat_clock, relativity=rel,
-                tgd=eph.tgd, troposphere=tropo, noise_c1=noise_c1, noise_p2=noise_p2,
+                transmit_time=transmit, geometric_range=geometric, sat_clock=sat_clock,
+                relativity=rel, tgd=eph.tgd, troposphere=tropo, noise_c1=noise_c1,
+                noise_p2=noise_p2,
                 c1=round3(code_l1 + noise_c1), p2=round3(code_l2 + noise_p2),
                 l1=round3(code_l1 / wavelength_l1 + sat.ambiguity_l1),
                 l2=round3(code_l2 / wavelength_l2 + sat.ambiguity_l2),
