@@ -8,6 +8,7 @@ import argparse
 import hashlib
 import pathlib
 import re
+import shutil
 
 READER_LIMIT = 32768      # bytes of one reader seed
 MENU_FILE_LIMIT = 24576   # bytes of each file inside a menu seed
@@ -23,7 +24,7 @@ MENU_SCRIPTS = [
     b"3abc 0",
 ]
 # Options bytes of the converter targets: code choice, then the satellite limit.
-PREP_OPTIONS = [b"\x00\x14", b"\x01\x04", b"\x04\x14"]
+PREP_OPTIONS = [b"\x00\x13", b"\x01\x03", b"\x05\x13"]  # C1 / 20, P1 / 4, C1C / 20
 
 
 def kind_of(path, head):
@@ -74,6 +75,7 @@ def main():
     parser.add_argument("--out", type=pathlib.Path, required=True)
     args = parser.parse_args()
 
+    shutil.rmtree(args.out, ignore_errors=True)
     files = collect([args.fixtures, args.real])
     obs = [cut(d, READER_LIMIT - 1) for d in files["obs"]]
     nav = [cut(d, READER_LIMIT) for d in files["nav"]]
@@ -94,7 +96,7 @@ def main():
 
     write_seeds(args.out / "fuzz_prep_observations",
                 [options + d for d in obs + other for options in PREP_OPTIONS])
-    write_seeds(args.out / "fuzz_prep_navigation", [b"\x00" + d for d in nav + other])
+    write_seeds(args.out / "fuzz_prep_navigation", nav + other)
 
     # Every regression input is a seed of its own target again.
     regressions = args.fixtures / "fuzz-regressions"
