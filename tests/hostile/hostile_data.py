@@ -1,5 +1,8 @@
 """Inputs for the hostile-input table, made at test time, and the listings they must give.
 
+The files are in the standard RINEX 2 columns and, at the same time, in the token layout the
+program reads (a blank before every value, zero-padded PRNs, a clock offset on every epoch).
+
 A made-up constellation on Keplerian orbits (no harmonic terms, clocks at zero) and a static
 receiver whose pseudoranges are geometric ranges at transmit time, so that the processing
 converges. Every field of both files is kept as the text written, so that a case can put any
@@ -94,7 +97,8 @@ def visible_prns(count):
 
 
 def d_text(value):
-    return ("%19.12E" % value).replace("E", "D")
+    # Eleven decimals keep a blank before every value in its 19 columns, negative or not.
+    return ("%.11E" % value).replace("E", "D")
 
 
 # ---------------------------------------------------------------------------------------
@@ -122,13 +126,13 @@ def make_observations(epoch_count, prns):
 def observation_text(obs):
     lines = ["     2.10           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE",
              "hostile             test                                    PGM / RUN BY / DATE",
-             " %s %s %s                  APPROX POSITION XYZ" % tuple(obs["approx"]),
+             "".join("%14s" % v for v in obs["approx"]) + " " * 18 + "APPROX POSITION XYZ",
              "     4    L1    L2    C1    P2                              # / TYPES OF OBSERV",
              "                                                            END OF HEADER"]
     for epoch in obs["epochs"]:
         sats = epoch["satellites"]
         entries = ["G%02d" % prn for prn, _ in sats]
-        head = " %s %2s %2s %2s %2s %s  %s %d%s %s" % (
+        head = " %s %2s %2s %2s %2s%11s  %s%3d%-36s%12s" % (
             epoch["year"], epoch["month"], epoch["day"], epoch["hour"], epoch["minute"],
             epoch["second"], epoch["flag"], len(sats), "".join(entries[:12]), epoch["clock"])
         lines.append(head)
@@ -136,7 +140,7 @@ def observation_text(obs):
         for first in range(12, len(entries), 12):
             lines.append(" " * 32 + "".join(entries[first:first + 12]))
         for _, values in sats:
-            lines.append("".join(" %15s" % v for v in values))
+            lines.append("".join("%14s  " % v for v in values).rstrip())
     return "\n".join(lines) + "\n"
 
 
@@ -198,11 +202,11 @@ def navigation_text(records):
              "                                                            END OF HEADER"]
     for r in records:
         v = r["values"]
-        lines.append("%2s %s %2s %2s %2s %2s %s %s %s %s" % (
-            r["prn"], r["year"], r["month"], r["day"], r["hour"], r["minute"], r["second"],
-            v[0], v[1], v[2]))
+        lines.append("%2s %s %2s %2s %2s %2s%5s" % (
+            r["prn"], r["year"], r["month"], r["day"], r["hour"], r["minute"], r["second"])
+            + "".join("%19s" % t for t in v[0:3]))
         for first in range(3, 31, 4):
-            lines.append("   " + " ".join(v[first:first + 4]))
+            lines.append("   " + "".join("%19s" % t for t in v[first:first + 4]))
     return "\n".join(lines) + "\n"
 
 

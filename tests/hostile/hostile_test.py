@@ -6,7 +6,7 @@ again, and checks: exit status 0, a clear message or the defined result, and the
 before unchanged. The inputs are made here, in a temporary folder; the listings and the
 positions they must give are worked out from the text written (hostile_data.py).
 
-    hostile_test.py PATH_TO_TAVORIN
+    hostile_test.py PATH_TO_TAVORIN [PATH_TO_TAVORIN_PREP]
 """
 import os
 import pathlib
@@ -22,6 +22,7 @@ import unittest
 import hostile_data as data
 
 PROGRAM = None
+PREP = None
 
 STAR = "\n" + "*" * 79
 MENU = (STAR
@@ -553,6 +554,60 @@ class Capacity(ProgramTestCase):
         self.assertRegex(result.err, r"\b2000\b")
 
 
+# ---------------------------------------------------------------------------------------
+
+
+def good_observations(folder):
+    return write(folder, "g.o", data.observation_text(GOOD_OBS))
+
+
+def good_navigation(folder):
+    return write(folder, "g.n", data.navigation_text(GOOD_NAV))
+
+
+class PrepHostileFiles(ProgramTestCase):
+    """tavorin-prep on hostile input or output: a message (naming the line where there is
+    one), a non-zero status, and no output file, not even a partial one."""
+
+    CASES = [
+        ("empty file", empty_file, "out", r"\S"),
+        ("binary bytes", binary_file, "out", r"linha 1\b"),
+        ("10 MB single token", huge_token, "out", r"linha 1\b"),
+        ("a million blanks", blank_line, "out", r"linha 1\b"),
+        ("5000-character input name", long_name, "out", r"\S"),
+        ("directory as the input", directory, "out", r"\S"),
+        ("5000-character output name", None, "o" * 5000, r"\S"),
+        ("output in a folder that does not exist", None, "missing/out", r"missing"),
+        ("a folder as the output", None, "out.d", r"out\.d"),
+    ]
+
+    def setUp(self):
+        if PREP is None:
+            self.skipTest("tavorin-prep not given")
+        super().setUp()
+
+    def test_cases(self):
+        for subcommand, good in (("obs", good_observations), ("nav", good_navigation)):
+            for label, make, output, message in self.CASES:
+                with self.subTest(subcommand=subcommand, case=label):
+                    folder = self.subfolder()
+                    if output == "out.d":
+                        os.mkdir(os.path.join(folder, output))
+                    source = (make or good)(folder)
+                    result = subprocess.run([PREP, subcommand, source, output], cwd=folder,
+                                            capture_output=True, timeout=120)
+                    err = result.stderr.decode("latin-1")
+                    self.assertNotIn("Sanitizer", err)
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertRegex(err, message)
+                    left = sorted(os.listdir(folder))
+                    self.assertEqual([n for n in left if "parcial" in n or n == "out"], [])
+                    if output == "out.d":
+                        self.assertEqual(os.listdir(os.path.join(folder, output)), [])
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1:
+        PREP = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
