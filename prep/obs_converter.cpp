@@ -1,7 +1,6 @@
 #include "prep/obs_converter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -16,7 +15,9 @@ constexpr int kCodeSlot = 2;         // the token reader takes the third value
 constexpr int kListPerLine = 12;     // satellites on a RINEX 2 epoch line
 constexpr int kFieldsPerLine = 5;    // RINEX 2 observation fields per line
 constexpr int kFieldWidth = 16;      // F14.3 and the two flag digits
-constexpr std::size_t kFlushSize = std::size_t{1} << 20;
+constexpr std::size_t kBufferSize = std::size_t{1} << 21;
+// Room kept free before each epoch: its lines for 99 satellites, or the header.
+constexpr std::size_t kEpochRoom = std::size_t{1} << 14;
 
 // Types written where the file has too few of its own; their values are all missing.
 constexpr const char* kFillerTypes[] = {"L1", "L2", "P2", "P1", "C2", "S1", "S2", "D1", "D2"};
@@ -32,6 +33,7 @@ struct SatelliteEntry {
 
 struct Epoch {
   EpochStamp stamp;  // four-digit year
+  double second = 0.0;  // s of the minute, as stamp.second reads
   int flag = 0;
   int count = 0;
   char clock[16] = {};  // receiver clock offset as F12.9, 0.000000000 when absent
@@ -47,7 +49,9 @@ struct Conversion {
   ObservationHeader header;
   std::string slotType[kOutputTypes];  // source type of each output slot; empty: filler
   std::vector<int> slotOfColumn;       // output slot of each source column, -1 for none
-  std::string buffer;
+  std::vector<char> buffer;  // output not yet written, kBufferSize bytes
+  std::size_t used = 0;
+  std::vector<const SatelliteEntry*> chosen;  // satellites written for the current epoch
   bool headerWritten = false;
   bool haveLastWritten = false;
   EpochTime lastWritten;
@@ -187,6 +191,7 @@ bool readStamp(Conversion& c, std::string_view line, const int columns[6], int y
   e.stamp.hour = parts[3];
   e.stamp.minute = parts[4];
   e.stamp.second.assign(trimBlanks(secondField));
+  e.second = second;
   if ((yearWidth == 2 && (parts[0] < 0 || parts[0] > 99)) ||
       !isValidDate(e.stamp.year, e.stamp.month, e.stamp.day) || e.stamp.hour < 0 ||
       e.stamp.hour > 23 || e.stamp.minute < 0 || e.stamp.minute > 59 || second < 0.0 ||
@@ -197,8 +202,12 @@ bool readStamp(Conversion& c, std::string_view line, const int columns[6], int y
 }
 
 bool readClock(Conversion& c, std::string_view field) {
+  if (isBlank(field)) {
+    std::memcpy(c.epoch.clock, " 0.000000000", 13);
+    return true;
+  }
   double clock = 0.0;  // s
-  if (!isBlank(field) && !parseFixedField(field, clock)) {
+  if (!parseFixedField(field, clock)) {
     return refuse(c, c.in.lineNumber, "deslocamento do relogio do receptor ilegivel");
   }
   char text[48];
@@ -228,7 +237,7 @@ bool readListEntry(Conversion& c, std::string_view line, int firstColumn, Satell
   }
   entry.gps = entry.system == 'G';
   entry.hasCode = false;
-  std::memset(entry.length, 0, sizeof entry.length);
+  for (unsigned char& length : entry.length) length = 0;
   return true;
 }
 
@@ -238,32 +247,71 @@ std::string satelliteName(const SatelliteEntry& entry) {
   return name;
 }
 
-// One observation field at the given column: F14.3 and the two flag digits.
+enum class FieldProblem { kNone, kValue, kFlag };
+
+// One observation field from the given 0-based offset: an F14.3 value (blank, or sign,
+// digits and one point between blanks) and its LLI and SSI columns (blank or a digit),
+// scanned in one pass. text and length give the value without blanks.
+FieldProblem scanField(std::string_view line, std::size_t start, const char*& text,
+                       std::size_t& length, bool& nonZero) {
+  length = 0;
+  nonZero = false;
+  if (start >= line.size()) return FieldProblem::kNone;
+  const char* p = line.data() + start;
+  const std::size_t width = std::min<std::size_t>(kFieldWidth, line.size() - start);
+  const std::size_t valueEnd = std::min<std::size_t>(14, width);
+  std::size_t i = 0;
+  while (i < valueEnd && p[i] == ' ') ++i;
+  if (i < valueEnd) {
+    const std::size_t begin = i;
+    if (p[i] == '-' || p[i] == '+') ++i;
+    unsigned char orOfDigits = 0;  // a non-zero digit leaves one of the low four bits set
+    const std::size_t wholeStart = i;
+    while (i < valueEnd && static_cast<unsigned char>(p[i] - '0') <= 9) orOfDigits |= p[i++];
+    std::size_t digits = i - wholeStart;
+    if (i < valueEnd && p[i] == '.') {
+      const std::size_t fractionStart = ++i;
+      while (i < valueEnd && static_cast<unsigned char>(p[i] - '0') <= 9) orOfDigits |= p[i++];
+      digits += i - fractionStart;
+    }
+    const std::size_t end = i;
+    while (i < valueEnd && p[i] == ' ') ++i;
+    if (digits == 0 || i != valueEnd) return FieldProblem::kValue;
+    nonZero = (orOfDigits & 0x0F) != 0;
+    text = p + begin;
+    length = end - begin;
+  }
+  for (std::size_t k = 14; k < width; ++k) {
+    if (p[k] != ' ' && static_cast<unsigned char>(p[k] - '0') > 9) return FieldProblem::kFlag;
+  }
+  return FieldProblem::kNone;
+}
+
 bool takeField(Conversion& c, std::string_view line, int firstColumn, int type,
                SatelliteEntry& entry) {
-  const std::string_view value = column(line, firstColumn, 14);
-  const bool blank = isBlank(value);
-  if (!blank && !isFixedDecimal(value)) {
+  const char* text = nullptr;
+  std::size_t length = 0;
+  bool nonZero = false;
+  const FieldProblem problem =
+      scanField(line, static_cast<std::size_t>(firstColumn - 1), text, length, nonZero);
+  if (problem == FieldProblem::kValue) {
     return refuse(c, c.in.lineNumber,
                   "valor ilegivel do tipo " + c.header.types[type] + " do satelite " +
                       satelliteName(entry) + " (colunas " + std::to_string(firstColumn) +
                       "-" + std::to_string(firstColumn + 13) + ")");
   }
-  for (int k = 14; k < 16; ++k) {
-    const std::string_view flag = column(line, firstColumn + k, 1);
-    if (!flag.empty() && flag[0] != ' ' && (flag[0] < '0' || flag[0] > '9')) {
-      return refuse(c, c.in.lineNumber,
-                    "indicador LLI/SSI invalido do tipo " + c.header.types[type] +
-                        " do satelite " + satelliteName(entry) + " (coluna " +
-                        std::to_string(firstColumn + k) + ")");
-    }
+  if (problem == FieldProblem::kFlag) {
+    return refuse(c, c.in.lineNumber,
+                  "indicador LLI/SSI invalido do tipo " + c.header.types[type] +
+                      " do satelite " + satelliteName(entry) + " (colunas " +
+                      std::to_string(firstColumn + 14) + "-" + std::to_string(firstColumn + 15) +
+                      ")");
   }
   const int slot = c.slotOfColumn[type];
-  if (slot < 0 || blank) return true;
-  const std::string_view text = trimBlanks(value);
-  std::memcpy(entry.value[slot], text.data(), text.size());
-  entry.length[slot] = static_cast<unsigned char>(text.size());
-  if (slot == kCodeSlot) entry.hasCode = hasNonZeroDigit(text);
+  if (slot < 0 || length == 0) return true;
+  std::memcpy(entry.value[slot], text, length);
+  entry.length[slot] = static_cast<unsigned char>(length);
+  if (slot == kCodeSlot) entry.hasCode = nonZero;
   return true;
 }
 
@@ -348,24 +396,42 @@ bool readRinex3Epoch(Conversion& c, std::string_view line, bool& observations) {
   return true;
 }
 
+char* putBlanks(char* p, std::size_t count) {
+  std::memset(p, ' ', count);
+  return p + count;
+}
+
+char* putText(char* p, const char* text, std::size_t length) {
+  std::memcpy(p, text, length);
+  return p + length;
+}
+
+// Right-justified in width columns (text is never longer).
+char* putRight(char* p, const char* text, std::size_t length, std::size_t width) {
+  return putText(putBlanks(p, width - length), text, length);
+}
+
+// Two columns, blank- or zero-padded; values 0 to 99.
+char* putTwoDigits(char* p, int value, bool zeroPad) {
+  p[0] = value >= 10 ? static_cast<char>('0' + value / 10) : (zeroPad ? '0' : ' ');
+  p[1] = static_cast<char>('0' + value % 10);
+  return p + 2;
+}
+
 // The clock offset, with the leading zero of a negative one dropped when the satellite
 // list fills the line, so the offset never touches the last PRN.
-void appendClock(Conversion& c, bool fullLine) {
-  const char* text = c.epoch.clock;
-  if (fullLine && std::strncmp(text, "-0.", 3) == 0) {
-    c.buffer.append(" -");
-    c.buffer.append(text + 2);
-  } else {
-    c.buffer.append(text);
+char* putClock(char* p, const char* clock, bool fullLine) {
+  if (fullLine && std::strncmp(clock, "-0.", 3) == 0) {
+    return putText(putText(p, " -", 2), clock + 2, 10);
   }
+  return putText(p, clock, 12);
 }
 
 bool flush(Conversion& c) {
-  if (!c.buffer.empty() && std::fwrite(c.buffer.data(), 1, c.buffer.size(), c.out) !=
-                               c.buffer.size()) {
+  if (c.used > 0 && std::fwrite(c.buffer.data(), 1, c.used, c.out) != c.used) {
     return refuse(c, 0, "erro ao gravar o arquivo de saida");
   }
-  c.buffer.clear();
+  c.used = 0;
   return true;
 }
 
@@ -385,55 +451,66 @@ std::vector<std::string> headerComments(const Conversion& c) {
   return comments;
 }
 
-bool writeEpoch(Conversion& c, const std::vector<const SatelliteEntry*>& chosen) {
-  const Epoch& e = c.epoch;
-  if (!c.headerWritten) {
-    const double interval = std::max(c.options.interval, c.header.interval);
-    EpochStamp first = e.stamp;
-    appendObservationHeader(c.buffer, c.header, c.report.outputTypes, headerComments(c),
-                            interval, first);
-    c.headerWritten = true;
+bool writeHeader(Conversion& c) {
+  std::string header;
+  appendObservationHeader(header, c.header, c.report.outputTypes, headerComments(c),
+                          std::max(c.options.interval, c.header.interval), c.epoch.stamp);
+  if (!flush(c)) return false;
+  if (std::fwrite(header.data(), 1, header.size(), c.out) != header.size()) {
+    return refuse(c, 0, "erro ao gravar o arquivo de saida");
   }
-  std::string& out = c.buffer;
-  const int count = static_cast<int>(chosen.size());
-  out.push_back(' ');
-  appendUnsigned(out, static_cast<unsigned>(e.stamp.year % 100), 2, true);
+  c.headerWritten = true;
+  return true;
+}
+
+bool writeEpoch(Conversion& c) {
+  const Epoch& e = c.epoch;
+  if (!c.headerWritten && !writeHeader(c)) return false;
+  if (c.buffer.size() - c.used < kEpochRoom && !flush(c)) return false;
+  const int count = static_cast<int>(c.chosen.size());
+  char* const start = c.buffer.data() + c.used;
+  char* p = start;
+  *p++ = ' ';
+  p = putTwoDigits(p, e.stamp.year % 100, true);
   const int parts[4] = {e.stamp.month, e.stamp.day, e.stamp.hour, e.stamp.minute};
   for (const int part : parts) {
-    out.push_back(' ');
-    appendUnsigned(out, static_cast<unsigned>(part), 2, false);
+    *p++ = ' ';
+    p = putTwoDigits(p, part, false);
   }
-  appendRight(out, e.stamp.second, 11);
-  out.append("  ");
-  out.push_back(static_cast<char>('0' + e.flag));
-  appendUnsigned(out, static_cast<unsigned>(count), 3, false);
+  p = putRight(p, e.stamp.second.data(), e.stamp.second.size(), 11);
+  p = putBlanks(p, 2);
+  *p++ = static_cast<char>('0' + e.flag);
+  *p++ = ' ';
+  p = putTwoDigits(p, count, false);
   for (int k = 0; k < count; ++k) {
     if (k > 0 && k % kListPerLine == 0) {
-      if (k == kListPerLine) appendClock(c, true);
-      out.append("\n                                ");
+      if (k == kListPerLine) p = putClock(p, e.clock, true);
+      *p++ = '\n';
+      p = putBlanks(p, 32);
     }
-    out.push_back('G');
-    appendUnsigned(out, static_cast<unsigned>(chosen[k]->prn), 2, true);
+    *p++ = 'G';
+    p = putTwoDigits(p, c.chosen[k]->prn, true);
   }
   if (count <= kListPerLine) {
-    out.append(static_cast<std::size_t>(3 * (kListPerLine - count)), ' ');
-    appendClock(c, count == kListPerLine);
+    p = putBlanks(p, static_cast<std::size_t>(3 * (kListPerLine - count)));
+    p = putClock(p, e.clock, count == kListPerLine);
   }
-  out.push_back('\n');
-  for (const SatelliteEntry* entry : chosen) {
+  *p++ = '\n';
+  for (const SatelliteEntry* entry : c.chosen) {
     for (int slot = 0; slot < kOutputTypes; ++slot) {
-      if (slot > 0) out.append("  ");
+      if (slot > 0) p = putBlanks(p, 2);
       if (entry->length[slot] == 0) {
-        out.append("         0.000");
+        p = putText(p, "         0.000", 14);
       } else {
-        appendRight(out, std::string_view(entry->value[slot], entry->length[slot]), 14);
+        p = putRight(p, entry->value[slot], entry->length[slot], 14);
       }
     }
-    out.push_back('\n');
+    *p++ = '\n';
   }
+  c.used += static_cast<std::size_t>(p - start);
   ++c.report.epochsWritten;
   c.report.satellitesWritten += count;
-  return out.size() < kFlushSize || flush(c);
+  return true;
 }
 
 // Window, decimation and satellite choice for one epoch of observations; writes it when
@@ -441,8 +518,7 @@ bool writeEpoch(Conversion& c, const std::vector<const SatelliteEntry*>& chosen)
 bool handleEpoch(Conversion& c, bool& done) {
   const Epoch& e = c.epoch;
   const EpochTime time{daysFromCivil(e.stamp.year, e.stamp.month, e.stamp.day),
-                       e.stamp.hour * 3600.0 + e.stamp.minute * 60.0 +
-                           std::strtod(e.stamp.second.c_str(), nullptr)};
+                       e.stamp.hour * 3600.0 + e.stamp.minute * 60.0 + e.second};
   if (c.options.hasStart && secondsBetween(time, c.options.start) < 0.0) {
     ++c.report.epochsBeforeStart;
     return true;
@@ -459,8 +535,8 @@ bool handleEpoch(Conversion& c, bool& done) {
       return true;
     }
   }
-  std::vector<const SatelliteEntry*> chosen;
-  chosen.reserve(e.satellites.size());
+  std::vector<const SatelliteEntry*>& chosen = c.chosen;
+  chosen.clear();
   for (const SatelliteEntry& entry : e.satellites) {
     if (!entry.gps) {
       ++c.report.nonGpsSatellites;
@@ -476,7 +552,7 @@ bool handleEpoch(Conversion& c, bool& done) {
     ++c.report.epochsWithoutCode;
     return true;
   }
-  if (!writeEpoch(c, chosen)) return false;
+  if (!writeEpoch(c)) return false;
   c.lastWritten = time;
   c.haveLastWritten = true;
   return true;
@@ -486,7 +562,8 @@ bool handleEpoch(Conversion& c, bool& done) {
 
 bool convertObservations(LineReader& in, std::FILE* out, const ObservationOptions& options,
                          ObservationReport& report, ConversionError& error) {
-  Conversion c{in, out, options, report, error, {}, {}, {}, {}, false, false, {}, {}};
+  Conversion c{in,   out, options, report, error, {}, {}, {}, std::vector<char>(kBufferSize),
+               0,    {},  false,   false,  {},    {}};
   if (!readObservationHeader(in, c.header, error) || !setUpLayout(c)) return false;
   for (;;) {
     if (options.maxEpochs > 0 && report.epochsWritten >= options.maxEpochs) {

@@ -127,6 +127,48 @@ TEST(ObservationConverter, CodeChoiceDecidesTheThirdType) {
   EXPECT_TRUE(run.output.empty());
 }
 
+TEST(ObservationConverter, ObservationValuesFollowTheF14Point3Grammar) {
+  struct Case {
+    const char* code;
+    bool converted;
+    bool written;
+    double value;
+  };
+  constexpr Case kCases[] = {
+      {"20000000.125", true, true, 20000000.125},
+      {"-1234.5", true, true, -1234.5},
+      {"+123.000", true, true, 123.0},
+      {"5.", true, true, 5.0},
+      {".5", true, true, 0.5},
+      {"0.000", true, false, 0.0},
+      {"-0.000", true, false, 0.0},
+      {".", false, false, 0.0},
+      {"-", false, false, 0.0},
+      {"1.2.3", false, false, 0.0},
+      {"12 34.5", false, false, 0.0},
+      {"1.0E+03", false, false, 0.0},
+      {"--5.0", false, false, 0.0},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.code);
+    SourceEpoch epoch{epochStart(0, 0, 0.0), {{1, "20000001.000"}, {2, row.code}}, ""};
+    const auto run = convertObservationText(prep_test::rinex2File({epoch}));
+    ASSERT_EQ(run.converted, row.converted) << run.error.message;
+    if (!row.converted) {
+      EXPECT_EQ(run.error.line, 7);
+      EXPECT_NE(run.error.message.find("valor ilegivel do tipo C1 do satelite G02"),
+                std::string::npos);
+      continue;
+    }
+    const auto file = tokenView(run.output);
+    ASSERT_EQ(file.epochs.size(), 1u);
+    ASSERT_EQ(file.epochs[0].prns.size(), row.written ? 2u : 1u);
+    if (row.written) {
+      EXPECT_EQ(file.epochs[0].pseudoranges[1], row.value);
+    }
+  }
+}
+
 TEST(ObservationConverter, TimeWindowIsInclusiveAndStopsReadingPastItsEnd) {
   std::vector<SourceEpoch> epochs;
   for (int k = 0; k <= 10; ++k) epochs.push_back(epochWith(epochStart(0, k / 2, 30.0 * (k % 2)), {3}));

@@ -1,0 +1,83 @@
+// A whole day of 1 s epochs converted, against counting its lines the way wc -l does
+// (block reads and a search for line ends): the conversion should stay within 3 times.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "prep/bench/synthetic_day.h"
+#include "prep/line_reader.h"
+#include "prep/obs_converter.h"
+
+namespace {
+
+constexpr int kDayEpochs = 86400;
+constexpr int kSatellites = 10;
+
+const std::string& dayFile() {
+  static const std::string path = [] {
+    const std::string name =
+        (std::filesystem::temp_directory_path() / "tavorin-prep-bench-day.11o").string();
+    std::FILE* out = std::fopen(name.c_str(), "wb");
+    if (out == nullptr || !writeSyntheticDay(out, kDayEpochs, kSatellites)) std::abort();
+    std::fclose(out);
+    return name;
+  }();
+  return path;
+}
+
+void countLines(benchmark::State& state) {
+  std::vector<char> block(std::size_t{1} << 17);
+  long lines = 0;
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(dayFile().c_str(), "rb");
+    lines = 0;
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;) {
+      for (const char* at = block.data(); (at = static_cast<const char*>(std::memchr(
+                                               at, '\n', block.data() + got - at))) != nullptr;
+           ++at) {
+        ++lines;
+      }
+    }
+    std::fclose(in);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(static_cast<long>(state.iterations()) *
+                          static_cast<long>(std::filesystem::file_size(dayFile())));
+}
+
+void convertDay(benchmark::State& state) {
+  ObservationOptions options;
+  options.maxEpochs = 0;
+  const std::string output = dayFile() + ".out";
+  long epochs = 0;
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(dayFile().c_str(), "rb");
+    std::FILE* out = std::fopen(output.c_str(), "wb");
+    LineReader reader = makeLineReader(in);
+    ObservationReport report;
+    ConversionError error;
+    if (!convertObservations(reader, out, options, report, error)) {
+      state.SkipWithError(error.message.c_str());
+    }
+    std::fclose(out);
+    std::fclose(in);
+    epochs = report.epochsWritten;
+  }
+  std::remove(output.c_str());
+  state.counters["epochs"] = static_cast<double>(epochs);
+  state.SetBytesProcessed(static_cast<long>(state.iterations()) *
+                          static_cast<long>(std::filesystem::file_size(dayFile())));
+}
+
+BENCHMARK(countLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(convertDay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Times tavorin-prep on a whole day of 1 s epochs against wc -l on the same file.
+# Usage: prep/bench/run.sh BUILD_DIR   (a build folder with tavorin-prep and make_synthetic_day)
+set -euo pipefail
+build=${1:?uso: prep/bench/run.sh PASTA_DO_BUILD}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$build/prep/make_synthetic_day" "$work/day.11o" 86400 10
+echo "entrada: $(wc -l < "$work/day.11o") linhas, $(du -h "$work/day.11o" | cut -f1)"
+cat "$work/day.11o" > /dev/null  # both runs read from the page cache
+
+best() {  # best wall time in seconds of three runs of the command
+  local best=""
+  for _ in 1 2 3; do
+    local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null
+    end=$(date +%s.%N)
+    best=$(echo "$start $end ${best:-1e9}" | awk '{t = $2 - $1; print (t < $3 ? t : $3)}')
+  done
+  echo "$best"
+}
+
+count=$(best wc -l "$work/day.11o")
+convert=$(best "$build/prep/tavorin-prep" obs --epocas todas "$work/day.11o" "$work/out.o")
+echo "wc -l:             $count s"
+echo "tavorin-prep obs:  $convert s"
+echo "razao:             $(echo "$convert $count" | awk '{printf "%.2f", $1 / $2}') (meta: ate 3)"
