@@ -616,8 +616,9 @@ void printObservationReport(std::FILE* out, const ObservationOptions& options,
   std::fprintf(out, "  satelites de outros sistemas (nao GPS): %ld\n", report.nonGpsSatellites);
   std::fprintf(out, "  satelites GPS sem o codigo: %ld\n", report.satellitesWithoutCode);
   std::fprintf(out,
-               "  satelites alem do limite de %d por epoca: %ld (ficam os primeiros na ordem "
-               "do arquivo; escolher por elevacao exigiria as orbitas)\n",
+               "  satelites alem do limite de %d por epoca: %ld\n"
+               "    (ficam os primeiros na ordem do arquivo; escolher por elevacao exigiria as "
+               "orbitas)\n",
                options.maxSatellites, report.satellitesOverLimit);
   if (report.stoppedAtLimit) {
     std::fprintf(out,

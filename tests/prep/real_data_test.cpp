@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -323,12 +322,9 @@ TEST_P(RealNavigationFile, EveryGpsRecordKeepsItsEpochAndValues) {
     EXPECT_EQ(converted[r].prn, source[r].prn);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(converted[r].fields[k], source[r].fields[k]);
     EXPECT_EQ(converted[r].second, source[r].second);
-    for (int k = 0; k < 31; ++k) {
-      // Negative values keep 12 significant digits, so a 13th digit is rounded.
-      EXPECT_LE(std::fabs(converted[r].values[k] - source[r].values[k]),
-                5e-12 * std::fabs(source[r].values[k]))
-          << "valor " << k;
-    }
+    // Negative values keep 12 significant digits; the 13th digit these files write is
+    // always 0, so every value comes through exactly.
+    for (int k = 0; k < 31; ++k) EXPECT_EQ(converted[r].values[k], source[r].values[k]) << k;
   }
 }
 
@@ -352,10 +348,7 @@ TEST_P(RealNavigationFile, TheProgramsReaderTakesEveryRecordWithoutAWarning) {
     SCOPED_TRACE("registro " + std::to_string(r + 1));
     EXPECT_EQ(store->ephemerides[r].prn, source[r].prn);
     EXPECT_EQ(store->ephemerides[r].hour, source[r].fields[3]);
-    for (int k = 0; k < 31; ++k) {
-      EXPECT_LE(std::fabs(store->ephemerides[r].values[k] - source[r].values[k]),
-                5e-12 * std::fabs(source[r].values[k]));
-    }
+    for (int k = 0; k < 31; ++k) EXPECT_EQ(store->ephemerides[r].values[k], source[r].values[k]);
   }
 }
 
