@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "rinex/field_scanner.h"
+#include "rinex/input_file.h"
 #include "rinex/header_facts.h"
 #include "rinex/observation_reader.h"
 
@@ -170,11 +171,8 @@ void readNavigationFile(DataStore& store) {
   std::fputs("\n\n\n          Lendo arquivo RINEX NAVEGACAO... \n\n", stdout);
   std::fputs("\n\n\tENTRADA - Nome do arquivo de navegacao: ", stdout);
   const std::string name = console::readWord();
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (file == nullptr) {
-    console::reportProblem("******* FALHA AO ABRIR !! ********* %s\n", name.c_str());
-    return;
-  }
+  std::FILE* file = openInputFile(name);
+  if (file == nullptr) return;
   readEphemerides(file, store);
   if (std::ferror(file)) console::reportProblem("\nErro de leitura no arquivo %s.\n", name.c_str());
   std::fclose(file);

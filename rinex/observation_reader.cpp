@@ -8,6 +8,7 @@
 
 #include "app/console.h"
 #include "rinex/field_scanner.h"
+#include "rinex/input_file.h"
 #include "rinex/header_facts.h"
 
 namespace {
@@ -343,11 +344,8 @@ void readObservationFile(DataStore& store) {
   const std::string name = console::readWord();
   std::printf("\tENTRADA - Numero de Epocas ( Maximo = %d) : ", kMaxEpochs);
   const int epochsWanted = console::readIntInRange(0, kMaxEpochs);
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (file == nullptr) {
-    console::reportProblem("******* FALHA AO ABRIR !! ********* %s\n", name.c_str());
-    return;
-  }
+  std::FILE* file = openInputFile(name);
+  if (file == nullptr) return;
   std::printf("\n\n\nLoading the file : %s ", name.c_str());
   readObservations(file, epochsWanted, store, stdout);
   if (std::ferror(file)) console::reportProblem("\nErro de leitura no arquivo %s.\n", name.c_str());

@@ -371,16 +371,21 @@ TEST_F(NavigationDialogue, FailedOpenAfterAGoodLoadChangesNothing) {
   auto before = rinex_test::makeStore();
   std::memcpy(before.get(), store.get(), sizeof(DataStore));
 
-  const std::string missing = "no-such-folder/" + std::string(100, 'n') + ".05n";
-  answer(missing);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  readNavigationFile(*store);
-  const std::string problems = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kDialogue);
-  EXPECT_EQ(problems, "******* FALHA AO ABRIR !! ********* " + missing + "\n");
-  EXPECT_EQ(store->ephemerisCount, 2);
-  EXPECT_EQ(std::memcmp(before.get(), store.get(), sizeof(DataStore)), 0);
+  // A directory opens for reading on some systems and fails only when read.
+  const std::string names[] = {"no-such-folder/" + std::string(100, 'n') + ".05n",
+                               fixturePath("")};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    answer(name);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    readNavigationFile(*store);
+    const std::string problems = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), kDialogue);
+    EXPECT_EQ(problems, "******* FALHA AO ABRIR !! ********* " + name + "\n");
+    EXPECT_EQ(store->ephemerisCount, 2);
+    EXPECT_EQ(std::memcmp(before.get(), store.get(), sizeof(DataStore)), 0);
+  }
 }
 
 }  // namespace

@@ -526,17 +526,22 @@ TEST_F(ObservationDialogue, FailedOpenAfterAGoodLoadChangesNothing) {
   readFixture("accepted.05o", 3, *store);
   auto before = rinex_test::makeStore();
   std::memcpy(before.get(), store.get(), sizeof(DataStore));
-  const std::string missing = "no-such-folder/" + std::string(120, 'n') + ".05o";
-  answer(missing + " 1");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  readObservationFile(*store);
-  const std::string problems = testing::internal::GetCapturedStderr();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, kDialogue);
-  EXPECT_EQ(problems, "******* FALHA AO ABRIR !! ********* " + missing + "\n");
-  EXPECT_EQ(store->epochCount, 3);
-  EXPECT_EQ(std::memcmp(before.get(), store.get(), sizeof(DataStore)), 0);
+  // A directory opens for reading on some systems and fails only when read.
+  const std::string names[] = {"no-such-folder/" + std::string(120, 'n') + ".05o",
+                               fixturePath("")};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    answer(name + " 1");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    readObservationFile(*store);
+    const std::string problems = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, kDialogue);
+    EXPECT_EQ(problems, "******* FALHA AO ABRIR !! ********* " + name + "\n");
+    EXPECT_EQ(store->epochCount, 3);
+    EXPECT_EQ(std::memcmp(before.get(), store.get(), sizeof(DataStore)), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "rinex/input_file.h"
+
+#include "app/console.h"
+
+std::FILE* openInputFile(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "r");
+  if (file != nullptr) {
+    // On some systems a directory opens for reading and fails only at the first read.
+    const int first = std::getc(file);
+    if (first == EOF && std::ferror(file)) {
+      std::fclose(file);
+      file = nullptr;
+    } else if (first != EOF) {
+      std::ungetc(first, file);
+    } else {
+      std::rewind(file);
+    }
+  }
+  if (file == nullptr) {
+    console::reportProblem("******* FALHA AO ABRIR !! ********* %s\n", name.c_str());
+  }
+  return file;
+}
