@@ -8,10 +8,12 @@ positions they must give are worked out from the text written (hostile_data.py).
 
     hostile_test.py PATH_TO_TAVORIN [PATH_TO_TAVORIN_PREP]
 """
+import functools
 import os
 import pathlib
 import random
 import re
+import resource
 import select
 import subprocess
 import sys
@@ -63,9 +65,28 @@ class Run:
         return path.read_bytes().decode("latin-1") if path.exists() else None
 
 
-def run(script, folder, timeout=120):
+@functools.lru_cache(maxsize=None)
+def sanitized(program):
+    with open(program, "rb") as binary:
+        content = binary.read()
+    return b"AddressSanitizer" in content or b"libasan" in content
+
+
+def capped_memory(program):
+    """Environment and start hook that bound the program's memory, so that a reader that
+    keeps whatever an endless file sends fails fast instead of filling the machine."""
+    env = dict(os.environ)
+    if sanitized(program):
+        # The sanitizer's shadow memory needs an unbounded address space.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":max_allocation_size_mb=64"
+        return env, None
+    return env, lambda: resource.setrlimit(resource.RLIMIT_AS, (512 << 20, 512 << 20))
+
+
+def run(script, folder, timeout=120, cap_memory=False):
+    env, start = capped_memory(PROGRAM) if cap_memory else (None, None)
     result = subprocess.run([PROGRAM], input=script.encode("latin-1"), capture_output=True,
-                            cwd=folder, timeout=timeout)
+                            cwd=folder, timeout=timeout, env=env, preexec_fn=start)
     return Run(result.returncode, result.stdout.decode("latin-1"),
                result.stderr.decode("latin-1"), folder)
 
@@ -131,6 +152,10 @@ def directory(folder):
     return "folder"
 
 
+def endless(folder):
+    return "/dev/zero"
+
+
 def unreadable(folder):
     name = write(folder, "locked", data.observation_text(GOOD_OBS))
     os.chmod(os.path.join(folder, name), 0)
@@ -150,6 +175,7 @@ class HostileFiles(ProgramTestCase):
         ("5000-character name", long_name, "kept", re.escape(OPEN_FAILURE + "n" * 5000 + "\n")),
         ("directory as the name", directory, "kept", r"\S"),
         ("unreadable file", unreadable, "kept", re.escape(OPEN_FAILURE + "locked")),
+        ("endless file of NUL bytes", endless, "no epochs", r"\S"),
     ]
     NAVIGATION_CASES = [
         ("empty file", empty_file, r"HEADER"),
@@ -159,12 +185,13 @@ class HostileFiles(ProgramTestCase):
         ("5000-character name", long_name, re.escape(OPEN_FAILURE + "n" * 5000 + "\n")),
         ("directory as the name", directory, r"\S"),
         ("unreadable file", unreadable, re.escape(OPEN_FAILURE + "locked")),
+        ("endless file of NUL bytes", endless, r"\S"),
     ]
 
-    def session(self, folder, hostile_step):
+    def session(self, folder, hostile_step, cap_memory=False):
         write(folder, "g.o", data.observation_text(GOOD_OBS))
         write(folder, "g.n", data.navigation_text(GOOD_NAV))
-        result = run("1 g.o 3 3 g.n 2 4 %s 2 4 0" % hostile_step, folder)
+        result = run("1 g.o 3 3 g.n 2 4 %s 2 4 0" % hostile_step, folder, cap_memory=cap_memory)
         self.assertWentOn(result)
         parts = result.segments()
         self.assertEqual(len(parts), 8, result.out[-2000:])
@@ -182,7 +209,8 @@ class HostileFiles(ProgramTestCase):
             with self.subTest(label):
                 self.skip_if_readable(make)
                 folder = self.subfolder()
-                result, parts = self.session(folder, "1 %s 3" % make(folder))
+                result, parts = self.session(folder, "1 %s 3" % make(folder),
+                                             cap_memory=make is endless)
                 before = parts[2]
                 expected = before if listing == "kept" else before[:before.index("\n", 2) + 1]
                 self.assertEqual(parts[5], expected)
@@ -194,7 +222,8 @@ class HostileFiles(ProgramTestCase):
             with self.subTest(label):
                 self.skip_if_readable(make)
                 folder = self.subfolder()
-                result, parts = self.session(folder, "3 %s" % make(folder))
+                result, parts = self.session(folder, "3 %s" % make(folder),
+                                             cap_memory=make is endless)
                 self.assertEqual(parts[5], parts[2])
                 self.assertEqual(parts[6], parts[3])
                 self.assertRegex(result.err, message)
@@ -576,6 +605,7 @@ class PrepHostileFiles(ProgramTestCase):
         ("a million blanks", blank_line, "out", r"linha 1\b"),
         ("5000-character input name", long_name, "out", r"\S"),
         ("directory as the input", directory, "out", r"\S"),
+        ("endless input of NUL bytes", endless, "out", r"linha 1\b"),
         ("5000-character output name", None, "o" * 5000, r"\S"),
         ("output in a folder that does not exist", None, "missing/out", r"missing"),
         ("a folder as the output", None, "out.d", r"out\.d"),
