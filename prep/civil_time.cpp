@@ -42,8 +42,7 @@ int fullYear(int twoDigitYear) {
 }
 
 double secondsBetween(const EpochTime& later, const EpochTime& earlier) {
-  return static_cast<double>(later.day - earlier.day) * 86400.0 +
-         (later.second - earlier.second);
+  return static_cast<double>(later.day - earlier.day) * 86400.0 + (later.second - earlier.second);
 }
 
 bool parseTimeOption(std::string_view text, EpochTime& time) {

@@ -13,8 +13,8 @@ std::string_view withoutCarriageReturn(const char* start, std::size_t length) {
 
 bool refuseLongLine(LineReader& reader, ConversionError& error) {
   error.line = reader.lineNumber + 1;
-  error.message = "linha com mais de " + std::to_string(kMaxLineLength) +
-                  " caracteres: nao e um arquivo RINEX";
+  error.message =
+      "linha com mais de " + std::to_string(kMaxLineLength) + " caracteres: nao e um arquivo RINEX";
   return false;
 }
 
@@ -77,8 +77,7 @@ bool readNextLine(LineReader& reader, std::string_view& line, ConversionError& e
     const std::size_t pending = reader.end - reader.begin;
     const void* newline = std::memchr(start, '\n', pending);
     if (newline != nullptr) {
-      const auto length =
-          static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
       line = withoutCarriageReturn(start, length);
       if (line.size() > kMaxLineLength) return refuseLongLine(reader, error);
       reader.begin += length + 1;

@@ -43,9 +43,7 @@ bool refuse(Conversion& c, long lineNumber, std::string message) {
   return false;
 }
 
-bool readLine(Conversion& c, std::string_view& line) {
-  return readNextLine(c.in, line, c.error);
-}
+bool readLine(Conversion& c, std::string_view& line) { return readNextLine(c.in, line, c.error); }
 
 bool readVersionLine(Conversion& c, std::string_view line) {
   if (!hasLabel(line, "RINEX VERSION / TYPE")) {
@@ -74,9 +72,9 @@ bool readVersionLine(Conversion& c, std::string_view line) {
                         "' na coluna 41)");
     }
   } else {
-    return refuse(c, c.in.lineNumber,
-                  "versao RINEX " + c.report.sourceVersion +
-                      " nao suportada (so 2.xx e 3.00 a 3.05)");
+    return refuse(
+        c, c.in.lineNumber,
+        "versao RINEX " + c.report.sourceVersion + " nao suportada (so 2.xx e 3.00 a 3.05)");
   }
   if (type != "N") {
     return refuse(c, c.in.lineNumber,
@@ -134,8 +132,7 @@ bool readHeader(Conversion& c) {
 }
 
 // Value fields of one line; a blank field is 0.0 and counted.
-bool readValues(Conversion& c, std::string_view line, int firstColumn, int count,
-                double* values) {
+bool readValues(Conversion& c, std::string_view line, int firstColumn, int count, double* values) {
   for (int k = 0; k < count; ++k) {
     const int start = firstColumn + 19 * k;
     const std::string_view field = column(line, start, 19);
@@ -145,15 +142,14 @@ bool readValues(Conversion& c, std::string_view line, int firstColumn, int count
     } else if (!parseExponentField(field, values[k])) {
       return refuse(c, c.in.lineNumber,
                     "valor ilegivel nas colunas " + std::to_string(start) + "-" +
-                        std::to_string(start + 18) + ": '" + std::string(trimBlanks(field)) +
-                        "'");
+                        std::to_string(start + 18) + ": '" + std::string(trimBlanks(field)) + "'");
     }
   }
   return true;
 }
 
-bool readEpochField(Conversion& c, std::string_view line, int first, int width, int low,
-                    int high, int& value) {
+bool readEpochField(Conversion& c, std::string_view line, int first, int width, int low, int high,
+                    int& value) {
   if (!parseIntField(column(line, first, width), value) || value < low || value > high) {
     return refuse(c, c.in.lineNumber,
                   "PRN, data ou hora ilegivel nas colunas " + std::to_string(first) + "-" +
@@ -269,8 +265,9 @@ void appendHeader(Conversion& c, const std::string& sourceName) {
   }
   data += date;
   appendHeaderLine(out, data, "PGM / RUN BY / DATE");
-  appendHeaderLine(out, "CONVERTIDO POR tavorin-prep DE RINEX " + c.report.sourceVersion +
-                            " PARA 2.11", "COMMENT");
+  appendHeaderLine(out,
+                   "CONVERTIDO POR tavorin-prep DE RINEX " + c.report.sourceVersion + " PARA 2.11",
+                   "COMMENT");
   appendHeaderLine(out, "SO REGISTROS GPS; UM BRANCO ANTES DE CADA VALOR", "COMMENT");
   std::string source = sourceName;
   const std::size_t slash = source.find_last_of('/');

@@ -11,10 +11,10 @@
 namespace {
 
 constexpr int kOutputTypes = 4;
-constexpr int kCodeSlot = 2;         // the token reader takes the third value
-constexpr int kListPerLine = 12;     // satellites on a RINEX 2 epoch line
-constexpr int kFieldsPerLine = 5;    // RINEX 2 observation fields per line
-constexpr int kFieldWidth = 16;      // F14.3 and the two flag digits
+constexpr int kCodeSlot = 2;       // the token reader takes the third value
+constexpr int kListPerLine = 12;   // satellites on a RINEX 2 epoch line
+constexpr int kFieldsPerLine = 5;  // RINEX 2 observation fields per line
+constexpr int kFieldWidth = 16;    // F14.3 and the two flag digits
 constexpr std::size_t kBufferSize = std::size_t{1} << 21;
 // Room kept free before each epoch: its lines for 99 satellites, or the header.
 constexpr std::size_t kEpochRoom = std::size_t{1} << 14;
@@ -32,7 +32,7 @@ struct SatelliteEntry {
 };
 
 struct Epoch {
-  EpochStamp stamp;  // four-digit year
+  EpochStamp stamp;     // four-digit year
   double second = 0.0;  // s of the minute, as stamp.second reads
   int flag = 0;
   int count = 0;
@@ -49,7 +49,7 @@ struct Conversion {
   ObservationHeader header;
   std::string slotType[kOutputTypes];  // source type of each output slot; empty: filler
   std::vector<int> slotOfColumn;       // output slot of each source column, -1 for none
-  std::vector<char> buffer;  // output not yet written, kBufferSize bytes
+  std::vector<char> buffer;            // output not yet written, kBufferSize bytes
   std::size_t used = 0;
   std::vector<const SatelliteEntry*> chosen;  // satellites written for the current epoch
   bool headerWritten = false;
@@ -221,15 +221,26 @@ bool readClock(Conversion& c, std::string_view field) {
 }
 
 bool isKnownSystem(char system) {
-  return std::strchr("GRESCJI", system) != nullptr && system != '\0';
+  switch (system) {
+    case 'G':
+    case 'R':
+    case 'E':
+    case 'S':
+    case 'C':
+    case 'J':
+    case 'I':
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool readListEntry(Conversion& c, std::string_view line, int firstColumn, SatelliteEntry& entry) {
   const std::string_view system = column(line, firstColumn, 1);
   entry.system = system.empty() ? ' ' : system[0];
   if (entry.system == ' ') entry.system = 'G';
-  if (!isKnownSystem(entry.system) ||
-      !parseIntField(column(line, firstColumn + 1, 2), entry.prn) || entry.prn < 1) {
+  if (!isKnownSystem(entry.system) || !parseIntField(column(line, firstColumn + 1, 2), entry.prn) ||
+      entry.prn < 1) {
     return refuse(c, c.in.lineNumber,
                   "satelite ilegivel na lista: '" + std::string(column(line, firstColumn, 3)) +
                       "' (colunas " + std::to_string(firstColumn) + "-" +
@@ -297,15 +308,14 @@ bool takeField(Conversion& c, std::string_view line, int firstColumn, int type,
   if (problem == FieldProblem::kValue) {
     return refuse(c, c.in.lineNumber,
                   "valor ilegivel do tipo " + c.header.types[type] + " do satelite " +
-                      satelliteName(entry) + " (colunas " + std::to_string(firstColumn) +
-                      "-" + std::to_string(firstColumn + 13) + ")");
+                      satelliteName(entry) + " (colunas " + std::to_string(firstColumn) + "-" +
+                      std::to_string(firstColumn + 13) + ")");
   }
   if (problem == FieldProblem::kFlag) {
     return refuse(c, c.in.lineNumber,
-                  "indicador LLI/SSI invalido do tipo " + c.header.types[type] +
-                      " do satelite " + satelliteName(entry) + " (colunas " +
-                      std::to_string(firstColumn + 14) + "-" + std::to_string(firstColumn + 15) +
-                      ")");
+                  "indicador LLI/SSI invalido do tipo " + c.header.types[type] + " do satelite " +
+                      satelliteName(entry) + " (colunas " + std::to_string(firstColumn + 14) + "-" +
+                      std::to_string(firstColumn + 15) + ")");
   }
   const int slot = c.slotOfColumn[type];
   if (slot < 0 || length == 0) return true;
@@ -437,8 +447,7 @@ bool flush(Conversion& c) {
 
 std::vector<std::string> headerComments(const Conversion& c) {
   std::vector<std::string> comments;
-  comments.push_back("CONVERTIDO POR tavorin-prep DE RINEX " + c.header.versionText +
-                     " PARA 2.11");
+  comments.push_back("CONVERTIDO POR tavorin-prep DE RINEX " + c.header.versionText + " PARA 2.11");
   comments.push_back("SO GPS; CODIGO " + c.report.sourceCode + " COMO " +
                      c.report.outputTypes[kCodeSlot] + " (TERCEIRO TIPO)");
   std::string source = c.options.sourceName;
@@ -562,8 +571,8 @@ bool handleEpoch(Conversion& c, bool& done) {
 
 bool convertObservations(LineReader& in, std::FILE* out, const ObservationOptions& options,
                          ObservationReport& report, ConversionError& error) {
-  Conversion c{in,   out, options, report, error, {}, {}, {}, std::vector<char>(kBufferSize),
-               0,    {},  false,   false,  {},    {}};
+  Conversion c{in, out, options, report, error, {}, {}, {}, std::vector<char>(kBufferSize),
+               0,  {},  false,   false,  {},    {}};
   if (!readObservationHeader(in, c.header, error) || !setUpLayout(c)) return false;
   for (;;) {
     if (options.maxEpochs > 0 && report.epochsWritten >= options.maxEpochs) {
@@ -610,8 +619,8 @@ void printObservationReport(std::FILE* out, const ObservationOptions& options,
   std::fprintf(out, "  epocas antes do inicio da janela: %ld\n", report.epochsBeforeStart);
   std::fprintf(out, "  epocas retiradas pela decimacao: %ld\n", report.epochsDecimated);
   std::fprintf(out, "  epocas sem satelite GPS com o codigo: %ld\n", report.epochsWithoutCode);
-  std::fprintf(out, "  eventos (flags 2 a 5): %ld, com %ld registros especiais\n",
-               report.events, report.eventRecords);
+  std::fprintf(out, "  eventos (flags 2 a 5): %ld, com %ld registros especiais\n", report.events,
+               report.eventRecords);
   std::fprintf(out, "  epocas de perdas de ciclo (flag 6): %ld\n", report.cycleSlipEpochs);
   std::fprintf(out, "  satelites de outros sistemas (nao GPS): %ld\n", report.nonGpsSatellites);
   std::fprintf(out, "  satelites GPS sem o codigo: %ld\n", report.satellitesWithoutCode);

@@ -15,11 +15,11 @@ struct ObservationOptions {
   bool hasStart = false;
   EpochTime start;  // first epoch taken, inclusive
   bool hasEnd = false;
-  EpochTime end;          // last epoch taken, inclusive
-  double interval = 0.0;  // s between epochs written; 0 keeps every epoch
-  int maxEpochs = kMaxEpochs;         // epochs written; 0 for no limit
+  EpochTime end;                       // last epoch taken, inclusive
+  double interval = 0.0;               // s between epochs written; 0 keeps every epoch
+  int maxEpochs = kMaxEpochs;          // epochs written; 0 for no limit
   int maxSatellites = kMaxSatellites;  // per epoch, 1 to 99; the first in file order stay
-  std::string sourceName;             // named in a COMMENT line when it is safe to
+  std::string sourceName;              // named in a COMMENT line when it is safe to
 };
 
 // What was written and everything that was left out, counted.
@@ -38,9 +38,9 @@ struct ObservationReport {
   long nonGpsSatellites = 0;
   long satellitesWithoutCode = 0;
   long satellitesOverLimit = 0;
-  bool stoppedAtLimit = false;     // the epoch limit was reached
-  bool stoppedAfterWindow = false; // an epoch after the window's end was met
-  bool stoppedAtNewSite = false;   // an event moved the approximate position
+  bool stoppedAtLimit = false;      // the epoch limit was reached
+  bool stoppedAfterWindow = false;  // an epoch after the window's end was met
+  bool stoppedAtNewSite = false;    // an event moved the approximate position
   long lastLineRead = 0;
 };
 

@@ -41,8 +41,7 @@ bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& 
     header.majorVersion = 3;
   } else {
     return refuse(error, lineNumber,
-                  "versao RINEX " + header.versionText +
-                      " nao suportada (so 2.xx e 3.00 a 3.05)");
+                  "versao RINEX " + header.versionText + " nao suportada (so 2.xx e 3.00 a 3.05)");
   }
   const std::string_view type = column(line, 21, 1);
   if (type != "O") {
@@ -54,8 +53,7 @@ bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& 
   header.system = isBlank(system) ? 'G' : system[0];
   if (header.system != 'G' && header.system != 'M') {
     return refuse(error, lineNumber,
-                  "arquivo sem dados GPS (sistema '" + std::string(system) +
-                      "' na coluna 41)");
+                  "arquivo sem dados GPS (sistema '" + std::string(system) + "' na coluna 41)");
   }
   return true;
 }
@@ -68,8 +66,8 @@ bool takeTypes(std::string_view line, long lineNumber, int firstColumn, int step
     const std::string_view type = trimBlanks(column(line, firstColumn + step * k, width));
     if (type.size() != static_cast<std::size_t>(width)) {
       return refuse(error, lineNumber,
-                    "tipo de observacao " + std::to_string(header.declaredTypes -
-                                                           header.pendingTypes + k + 1) +
+                    "tipo de observacao " +
+                        std::to_string(header.declaredTypes - header.pendingTypes + k + 1) +
                         " em branco ou incompleto no registro de tipos");
     }
     if (keep) header.types.emplace_back(type);
@@ -161,8 +159,8 @@ std::string creationDate() {
 
 }  // namespace
 
-bool applyObservationHeaderLine(std::string_view line, long lineNumber,
-                                ObservationHeader& header, ConversionError& error) {
+bool applyObservationHeaderLine(std::string_view line, long lineNumber, ObservationHeader& header,
+                                ConversionError& error) {
   const bool rinex3 = header.majorVersion == 3;
   if (hasLabel(line, "# / TYPES OF OBSERV")) {
     if (rinex3) return true;
@@ -254,8 +252,8 @@ bool readObservationHeader(LineReader& in, ObservationHeader& header, Conversion
     }
     const bool continuesTypes = header.pendingTypes > 0;
     if (hasLabel(line, "END OF HEADER")) break;
-    if (continuesTypes && !hasLabel(line, header.majorVersion == 3 ? "SYS / # / OBS TYPES"
-                                                                 : "# / TYPES OF OBSERV")) {
+    if (continuesTypes &&
+        !hasLabel(line, header.majorVersion == 3 ? "SYS / # / OBS TYPES" : "# / TYPES OF OBSERV")) {
       return refuse(error, in.lineNumber,
                     "faltam tipos de observacao: o registro de tipos nao continua aqui");
     }
@@ -279,8 +277,7 @@ void appendObservationHeader(std::string& out, const ObservationHeader& header,
                              const std::vector<std::string>& outputTypes,
                              const std::vector<std::string>& comments, double interval,
                              const EpochStamp& first) {
-  appendHeaderLine(out, "     2.11           OBSERVATION DATA    G (GPS)",
-                   "RINEX VERSION / TYPE");
+  appendHeaderLine(out, "     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
   std::string data;
   appendLeft(data, "tavorin-prep", 40);
   data += creationDate();

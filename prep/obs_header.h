@@ -8,9 +8,9 @@
 
 // What the converter takes from an observation header (RINEX 2.xx or 3.00 to 3.05).
 struct ObservationHeader {
-  int majorVersion = 0;     // 2 or 3
-  std::string versionText;  // as written, e.g. "2.10"
-  char system = 'G';        // column 41; a blank is GPS
+  int majorVersion = 0;            // 2 or 3
+  std::string versionText;         // as written, e.g. "2.10"
+  char system = 'G';               // column 41; a blank is GPS
   std::vector<std::string> types;  // GPS observation types in file order
   int declaredTypes = -1;          // count of the last types record, -1 before one
   char pendingSystem = ' ';        // system of a types record still taking continuations
@@ -22,12 +22,12 @@ struct ObservationHeader {
   std::string markerNumber;
   std::string observer;
   std::string agency;
-  std::string receiver[3];  // number, type, version
-  std::string antenna[2];   // number, type
-  double interval = 0.0;    // s, 0 when not given
-  std::string timeSystem;   // of TIME OF FIRST OBS, blank when not given
-  int clockOffsetApplied = -1;  // RCV CLOCK OFFS APPL, -1 when not given
-  int leapSeconds = -1;         // -1 when not given
+  std::string receiver[3];           // number, type, version
+  std::string antenna[2];            // number, type
+  double interval = 0.0;             // s, 0 when not given
+  std::string timeSystem;            // of TIME OF FIRST OBS, blank when not given
+  int clockOffsetApplied = -1;       // RCV CLOCK OFFS APPL, -1 when not given
+  int leapSeconds = -1;              // -1 when not given
   int wavelengthFactor[2] = {1, 1};  // default WAVELENGTH FACT L1/2
 };
 
@@ -49,8 +49,8 @@ bool readObservationHeader(LineReader& in, ObservationHeader& header, Conversion
 
 // Takes one header record (of the header, or of an event's header records); records the
 // converter does not use are ignored. False with error for a malformed one.
-bool applyObservationHeaderLine(std::string_view line, long lineNumber,
-                                ObservationHeader& header, ConversionError& error);
+bool applyObservationHeaderLine(std::string_view line, long lineNumber, ObservationHeader& header,
+                                ConversionError& error);
 
 // After the last header record: false with error when a types record got fewer types than
 // it announced.

@@ -18,10 +18,8 @@ struct CodeCandidates {
 
 // The RINEX 3 types a 2.11 code name stands for, most usual first.
 constexpr CodeCandidates kCandidates[] = {
-    {"C1", {"C1C", "C1S", "C1L", "C1X", nullptr}},
-    {"P1", {"C1W", "C1P", "C1Y", "C1M", nullptr}},
-    {"C2", {"C2C", "C2L", "C2S", "C2X", nullptr}},
-    {"P2", {"C2W", "C2P", "C2Y", "C2D", "C2M"}},
+    {"C1", {"C1C", "C1S", "C1L", "C1X", nullptr}},   {"P1", {"C1W", "C1P", "C1Y", "C1M", nullptr}},
+    {"C2", {"C2C", "C2L", "C2S", "C2X", nullptr}},   {"P2", {"C2W", "C2P", "C2Y", "C2D", "C2M"}},
     {"C5", {"C5Q", "C5X", "C5I", nullptr, nullptr}},
 };
 
@@ -49,8 +47,8 @@ bool isCodeName(std::string_view code) {
   if (code.size() == 2) {
     return code == "C1" || code == "P1" || code == "C2" || code == "P2" || code == "C5";
   }
-  return code.size() == 3 && code[0] == 'C' && (code[1] == '1' || code[1] == '2' || code[1] == '5') &&
-         code[2] >= 'A' && code[2] <= 'Z';
+  return code.size() == 3 && code[0] == 'C' &&
+         (code[1] == '1' || code[1] == '2' || code[1] == '5') && code[2] >= 'A' && code[2] <= 'Z';
 }
 
 int findCodeColumn(std::string_view code, const std::vector<std::string>& types, bool rinex3) {

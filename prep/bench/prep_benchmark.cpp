@@ -32,13 +32,15 @@ const std::string& dayFile() {
 
 void countLines(benchmark::State& state) {
   std::vector<char> block(std::size_t{1} << 17);
+  const std::string& path = dayFile();
   long lines = 0;
   for (auto _ : state) {
-    std::FILE* in = std::fopen(dayFile().c_str(), "rb");
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     lines = 0;
     for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;) {
-      for (const char* at = block.data(); (at = static_cast<const char*>(std::memchr(
-                                               at, '\n', block.data() + got - at))) != nullptr;
+      for (const char* at = block.data();
+           (at = static_cast<const char*>(std::memchr(at, '\n', block.data() + got - at))) !=
+           nullptr;
            ++at) {
         ++lines;
       }
@@ -54,10 +56,11 @@ void countLines(benchmark::State& state) {
 void convertDay(benchmark::State& state) {
   ObservationOptions options;
   options.maxEpochs = 0;
-  const std::string output = dayFile() + ".out";
+  const std::string& path = dayFile();
+  const std::string output = path + ".out";
   long epochs = 0;
   for (auto _ : state) {
-    std::FILE* in = std::fopen(dayFile().c_str(), "rb");
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     std::FILE* out = std::fopen(output.c_str(), "wb");
     LineReader reader = makeLineReader(in);
     ObservationReport report;

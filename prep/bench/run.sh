@@ -23,7 +23,9 @@ best() {  # best wall time in seconds of three runs of the command
 }
 
 count=$(best wc -l "$work/day.11o")
+copy=$(best cp "$work/day.11o" "$work/copy.11o")
 convert=$(best "$build/prep/tavorin-prep" obs --epocas todas "$work/day.11o" "$work/out.o")
 echo "wc -l:             $count s"
+echo "cp (le e grava):   $copy s"
 echo "tavorin-prep obs:  $convert s"
 echo "razao:             $(echo "$convert $count" | awk '{printf "%.2f", $1 / $2}') (meta: ate 3)"

@@ -31,9 +31,8 @@ bool writeSyntheticDay(std::FILE* out, int epochs, int satellites) {
     text.push_back('\n');
     for (int s = 0; s < satellites; ++s) {
       const double range = 20000000.0 + 100000.0 * s + 0.8 * e;  // m
-      std::snprintf(line, sizeof line, "%14.3f%d %14.3f  %14.3f%d4%14.3f  ",
-                    range / 0.19029367, e % 3 == 0 ? 1 : 0, range, range / 0.24421021, 0,
-                    range + 3.25);
+      std::snprintf(line, sizeof line, "%14.3f%d %14.3f  %14.3f%d4%14.3f  ", range / 0.19029367,
+                    e % 3 == 0 ? 1 : 0, range, range / 0.24421021, 0, range + 3.25);
       text.append(line);
       text.push_back('\n');
     }

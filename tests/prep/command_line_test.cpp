@@ -16,10 +16,10 @@ namespace {
 TEST(CommandLine, OptionsInAnyPositionAroundTheTwoFiles) {
   CommandLine command;
   std::string message;
-  ASSERT_TRUE(parseCommandLine({"obs", "--codigo", "P2", "in.o", "--epocas", "todas", "out.o",
-                                "--satelites", "12", "--intervalo", "30",
-                                "--inicio", "2005-04-02T00:10:00", "--fim", "2005-04-02 00:20:00"},
-                               command, message))
+  ASSERT_TRUE(parseCommandLine(
+      {"obs", "--codigo", "P2", "in.o", "--epocas", "todas", "out.o", "--satelites", "12",
+       "--intervalo", "30", "--inicio", "2005-04-02T00:10:00", "--fim", "2005-04-02 00:20:00"},
+      command, message))
       << message;
   EXPECT_FALSE(command.navigation);
   EXPECT_EQ(command.input, "in.o");
@@ -162,9 +162,9 @@ TEST_F(Program, MalformedInputLeavesTheOutputUntouched) {
   ASSERT_NE(file, nullptr);
   std::fputs(before.c_str(), file);
   std::fclose(file);
-  EXPECT_EQ(run("obs '" + prep_test::fixturePath("bad/obs_bad_value.o") + "' '" + path("out.o") +
-                "'"),
-            1);
+  EXPECT_EQ(
+      run("obs '" + prep_test::fixturePath("bad/obs_bad_value.o") + "' '" + path("out.o") + "'"),
+      1);
   EXPECT_NE(err().find("erro na linha 6 de"), std::string::npos) << err();
   EXPECT_NE(err().find("nada foi gravado"), std::string::npos);
   EXPECT_EQ(prep_test::readFile(path("out.o")), before);
@@ -174,9 +174,8 @@ TEST_F(Program, MalformedInputLeavesTheOutputUntouched) {
 TEST_F(Program, FilesThatCannotBeOpenedAreNamed) {
   EXPECT_EQ(run("obs '" + path("absent.o") + "' '" + path("out.o") + "'"), 1);
   EXPECT_NE(err().find("nao foi possivel abrir"), std::string::npos);
-  EXPECT_EQ(run("nav '" + prep_test::fixturePath("good_v2.n") + "' '" + path("no/such/out.n") +
-                "'"),
-            1);
+  EXPECT_EQ(
+      run("nav '" + prep_test::fixturePath("good_v2.n") + "' '" + path("no/such/out.n") + "'"), 1);
   EXPECT_NE(err().find("nao foi possivel criar"), std::string::npos);
 }
 

@@ -14,11 +14,10 @@ using prep_test::convertNavigationText;
 TEST(NavigationConverter, Rinex2RecordsAreNormalisedAsWorkedOutByHand) {
   // Glued negatives, a seconds field glued to a negative clock bias, .xxxD values, E and
   // lower-case d exponents, last orbit lines of one, two and four values, a blank line.
-  const auto run = convertNavigationText(
-      prep_test::readFile(prep_test::fixturePath("good_v2.n")), "fixtures/good_v2.n");
+  const auto run = convertNavigationText(prep_test::readFile(prep_test::fixturePath("good_v2.n")),
+                                         "fixtures/good_v2.n");
   ASSERT_TRUE(run.converted) << run.error.message;
-  const std::string expected =
-      prep_test::readFile(prep_test::fixturePath("good_v2.n.expected"));
+  const std::string expected = prep_test::readFile(prep_test::fixturePath("good_v2.n.expected"));
   EXPECT_EQ(prep_test::withoutSecondLine(run.output), prep_test::withoutSecondLine(expected));
   EXPECT_EQ(run.report.recordsWritten, 3);
   EXPECT_EQ(run.report.blankFields, 3 + 2);
@@ -27,19 +26,17 @@ TEST(NavigationConverter, Rinex2RecordsAreNormalisedAsWorkedOutByHand) {
 TEST(NavigationConverter, Rinex3GpsRecordsAreKeptAndOtherSystemsDropped) {
   // GLONASS (three orbit lines) and Galileo (seven, short last) records between GPS ones,
   // a blank-padded PRN, D and E exponents, four-digit years, GPSA/GPSB ionosphere.
-  const auto run = convertNavigationText(
-      prep_test::readFile(prep_test::fixturePath("good_v3.n")), "good_v3.n");
+  const auto run =
+      convertNavigationText(prep_test::readFile(prep_test::fixturePath("good_v3.n")), "good_v3.n");
   ASSERT_TRUE(run.converted) << run.error.message;
-  const std::string expected =
-      prep_test::readFile(prep_test::fixturePath("good_v3.n.expected"));
+  const std::string expected = prep_test::readFile(prep_test::fixturePath("good_v3.n.expected"));
   EXPECT_EQ(prep_test::withoutSecondLine(run.output), prep_test::withoutSecondLine(expected));
   EXPECT_EQ(run.report.recordsWritten, 2);
   EXPECT_EQ(run.report.otherSystemRecords, 2);
 }
 
 TEST(NavigationConverter, EveryValueIsOneTokenOfAtMost19Characters) {
-  const auto run =
-      convertNavigationText(prep_test::readFile(prep_test::fixturePath("good_v2.n")));
+  const auto run = convertNavigationText(prep_test::readFile(prep_test::fixturePath("good_v2.n")));
   ASSERT_TRUE(run.converted);
   std::istringstream in(run.output.substr(run.output.find("END OF HEADER")));
   std::string token;

@@ -56,8 +56,7 @@ TEST(ObservationConverter, Rinex2FileWithEveryTrapConvertsAsWorkedOutByHand) {
   options.sourceName = "fixtures/good_v2.o";
   const auto run = convertObservationText(input, options);
   ASSERT_TRUE(run.converted) << run.error.message;
-  const std::string expected =
-      prep_test::readFile(prep_test::fixturePath("good_v2.o.expected"));
+  const std::string expected = prep_test::readFile(prep_test::fixturePath("good_v2.o.expected"));
   EXPECT_EQ(prep_test::withoutSecondLine(run.output), prep_test::withoutSecondLine(expected));
   EXPECT_EQ(run.report.epochsWritten, 3);
   EXPECT_EQ(run.report.satellitesWritten, 16);
@@ -80,8 +79,7 @@ TEST(ObservationConverter, Rinex3MixedFileConvertsAsWorkedOutByHand) {
   options.sourceName = "good_v3.o";
   const auto run = convertObservationText(input, options);
   ASSERT_TRUE(run.converted) << run.error.message;
-  const std::string expected =
-      prep_test::readFile(prep_test::fixturePath("good_v3.o.expected"));
+  const std::string expected = prep_test::readFile(prep_test::fixturePath("good_v3.o.expected"));
   EXPECT_EQ(prep_test::withoutSecondLine(run.output), prep_test::withoutSecondLine(expected));
   EXPECT_EQ(run.report.sourceCode, "C1C");
   EXPECT_EQ(run.report.nonGpsSatellites, 2);
@@ -171,7 +169,8 @@ TEST(ObservationConverter, ObservationValuesFollowTheF14Point3Grammar) {
 
 TEST(ObservationConverter, TimeWindowIsInclusiveAndStopsReadingPastItsEnd) {
   std::vector<SourceEpoch> epochs;
-  for (int k = 0; k <= 10; ++k) epochs.push_back(epochWith(epochStart(0, k / 2, 30.0 * (k % 2)), {3}));
+  for (int k = 0; k <= 10; ++k)
+    epochs.push_back(epochWith(epochStart(0, k / 2, 30.0 * (k % 2)), {3}));
   ObservationOptions options;
   options.maxEpochs = 0;
   options.hasStart = parseTimeOption("2021-01-01T00:01:00", options.start);
@@ -186,7 +185,8 @@ TEST(ObservationConverter, TimeWindowIsInclusiveAndStopsReadingPastItsEnd) {
   EXPECT_EQ(file.epochs.back().second, 0.0);
   EXPECT_EQ(run.report.epochsBeforeStart, 2);
   EXPECT_TRUE(run.report.stoppedAfterWindow);
-  EXPECT_NE(run.output.find("  2021     1     1     0     1    0.0000000     GPS         TIME OF FIRST OBS"),
+  EXPECT_NE(run.output.find(
+                "  2021     1     1     0     1    0.0000000     GPS         TIME OF FIRST OBS"),
             std::string::npos);
 }
 
@@ -195,7 +195,8 @@ TEST(ObservationConverter, DecimationKeepsEpochsWithMillisecondJitter) {
   const double seconds[] = {0.0, 30.004, 0.0, 30.004, 0.003, 30.0, 0.0};
   const int minutes[] = {0, 0, 1, 1, 2, 2, 3};
   std::vector<SourceEpoch> epochs;
-  for (int k = 0; k < 7; ++k) epochs.push_back(epochWith(epochStart(0, minutes[k], seconds[k]), {7}));
+  for (int k = 0; k < 7; ++k)
+    epochs.push_back(epochWith(epochStart(0, minutes[k], seconds[k]), {7}));
   ObservationOptions options;
   options.interval = 60.0;
   const auto run = convertObservationText(prep_test::rinex2File(epochs), options);
@@ -368,7 +369,8 @@ TEST(ObservationConverter, CarriageReturnsChangeNothing) {
 
 TEST(ObservationConverter, HeaderTextIsClearedOfWordsTheReaderTakesForLabels) {
   std::string input = prep_test::readFile(prep_test::fixturePath("good_v2.o"));
-  const std::string marker = "STATION-1                                                   MARKER NAME";
+  const std::string marker =
+      "STATION-1                                                   MARKER NAME";
   input.replace(input.find(marker), marker.size(),
                 "APPROXIMATELY HERE                                          MARKER NAME");
   ObservationOptions options;

@@ -55,9 +55,7 @@ struct Station {
   const char* start;  // first epoch converted, nullptr for the file's first
 };
 
-std::ostream& operator<<(std::ostream& out, const Station& station) {
-  return out << station.label;
-}
+std::ostream& operator<<(std::ostream& out, const Station& station) { return out << station.label; }
 
 class ConvertedStation : public testing::TestWithParam<Station> {};
 
@@ -96,21 +94,21 @@ TEST_P(ConvertedStation, EveryEpochLandsNearTheKnownCoordinates) {
   for (int j = 0; j < store->epochCount; ++j) {
     SCOPED_TRACE("epoca " + std::to_string(j + 1));
     const EpochSolution& solution = store->solutions[j];
-    const double distance = std::sqrt(std::pow(solution.x - station.x, 2) +
-                                      std::pow(solution.y - station.y, 2) +
-                                      std::pow(solution.z - station.z, 2));
+    const double distance =
+        std::sqrt(std::pow(solution.x - station.x, 2) + std::pow(solution.y - station.y, 2) +
+                  std::pow(solution.z - station.z, 2));
     EXPECT_LT(distance, kBound);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Geonet, ConvertedStation,
-    testing::Values(Station{"0759", "07590920.05o", "07590920.05n", -3976219.2580,
-                            3382371.4347, 3652511.3468, nullptr},
+    testing::Values(Station{"0759", "07590920.05o", "07590920.05n", -3976219.2580, 3382371.4347,
+                            3652511.3468, nullptr},
                     // The last quarter hour: non-integral seconds and two splice events.
                     Station{"0759 from 00:45", "07590920.05o", "07590920.05n", -3976219.2580,
                             3382371.4347, 3652511.3468, "2005-04-02T00:45:00"},
-                    Station{"3040", "30400920.05o", "30400920.05n", -3978242.0292,
-                            3382840.0650, 3649901.0593, nullptr}));
+                    Station{"3040", "30400920.05o", "30400920.05n", -3978242.0292, 3382840.0650,
+                            3649901.0593, nullptr}));
 
 }  // namespace

@@ -52,8 +52,7 @@ std::string field(const std::string& text) {
 
 }  // namespace
 
-ObservationRun convertObservationText(const std::string& input,
-                                      const ObservationOptions& options) {
+ObservationRun convertObservationText(const std::string& input, const ObservationOptions& options) {
   ObservationRun run;
   FilePointer out(std::tmpfile(), &std::fclose);
   if (!out) return run;
@@ -177,8 +176,8 @@ bool readTokenLayout(const std::string& text, TokenFile& file, std::string& prob
       double values[4];
       for (double& value : values) {
         if (!(in >> token) || !wholeNumber(token, value)) {
-          problem = "valor '" + token + "' do satelite " + std::to_string(k + 1) +
-                    " nao e um numero";
+          problem =
+              "valor '" + token + "' do satelite " + std::to_string(k + 1) + " nao e um numero";
           return false;
         }
       }

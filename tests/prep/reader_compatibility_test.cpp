@@ -53,7 +53,8 @@ TEST(ReaderCompatibility, ObservationReaderTakesTheConvertedRinex2Fixture) {
 
 TEST(ReaderCompatibility, ObservationReaderTakesTwentySatellites) {
   std::vector<prep_test::SourceSatellite> satellites;
-  for (int prn = 1; prn <= 24; ++prn) satellites.push_back({prn, std::to_string(20000000 + prn) + ".5"});
+  for (int prn = 1; prn <= 24; ++prn)
+    satellites.push_back({prn, std::to_string(20000000 + prn) + ".5"});
   const std::string input =
       prep_test::rinex2File({{prep_test::epochStart(0, 0, 0.0), satellites, "-0.000954017"}});
   const auto run = prep_test::convertObservationText(input);

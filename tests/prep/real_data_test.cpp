@@ -75,10 +75,12 @@ std::vector<SourceEpoch> parseObservationColumns(const std::string& text) {
     const std::string& line = lines[i];
     if (!rinex3 && label(line) == "# / TYPES OF OBSERV") {
       if (!blank(cut(line, 0, 6))) pending = std::atoi(cut(line, 0, 6).c_str());
-      for (int k = 0; k < 9 && pending > 0; ++k, --pending) types.push_back(cut(line, 10 + 6 * k, 2));
+      for (int k = 0; k < 9 && pending > 0; ++k, --pending)
+        types.push_back(cut(line, 10 + 6 * k, 2));
     } else if (rinex3 && label(line) == "SYS / # / OBS TYPES" && (line[0] == 'G' || pending > 0)) {
       if (line[0] == 'G') pending = std::atoi(cut(line, 3, 3).c_str());
-      for (int k = 0; k < 13 && pending > 0; ++k, --pending) types.push_back(cut(line, 7 + 4 * k, 3));
+      for (int k = 0; k < 13 && pending > 0; ++k, --pending)
+        types.push_back(cut(line, 7 + 4 * k, 3));
     }
   }
   const int code = typeIndex(types, rinex3 ? "C1C" : "C1");
@@ -138,9 +140,8 @@ std::string runToFile(const std::string& input, const ObservationOptions& option
 
 // Converted epochs against the column parse: same times, PRNs in file order up to the
 // limit, and every pseudorange equal to the source's code column.
-void expectSameEpochs(const prep_test::TokenFile& converted,
-                      const std::vector<SourceEpoch>& source, std::size_t epochLimit,
-                      std::size_t satelliteLimit) {
+void expectSameEpochs(const prep_test::TokenFile& converted, const std::vector<SourceEpoch>& source,
+                      std::size_t epochLimit, std::size_t satelliteLimit) {
   const std::size_t expected = std::min(source.size(), epochLimit);
   ASSERT_EQ(converted.epochs.size(), expected);
   for (std::size_t j = 0; j < expected; ++j) {
@@ -231,11 +232,11 @@ TEST_P(RealObservationFile, TheProgramsReaderTakesTheConvertedFileWithoutAWarnin
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealObservationFile,
-                         testing::Values(RealFile{"07590920.05o", 120}, RealFile{"30400920.05o", 120},
-                                         RealFile{"delf0010.21o", 105}, RealFile{"bahr1620.04o", 120},
-                                         RealFile{"usno0200.05o", 2880},
-                                         RealFile{"76193040.14o", 570}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealObservationFile,
+    testing::Values(RealFile{"07590920.05o", 120}, RealFile{"30400920.05o", 120},
+                    RealFile{"delf0010.21o", 105}, RealFile{"bahr1620.04o", 120},
+                    RealFile{"usno0200.05o", 2880}, RealFile{"76193040.14o", 570}));
 
 struct SourceRecord {
   int prn;
@@ -275,7 +276,8 @@ std::vector<SourceRecord> parseNavigationColumns(const std::string& text) {
     for (int k = 0; k < 3; ++k) record.values[k] = navValue(cut(line, lead + 19 + 19 * k, 19));
     for (int l = 0; l < 7; ++l) {
       const std::string& orbit = lines.at(++i);
-      for (int k = 0; k < 4; ++k) record.values[3 + 4 * l + k] = navValue(cut(orbit, lead + 19 * k, 19));
+      for (int k = 0; k < 4; ++k)
+        record.values[3 + 4 * l + k] = navValue(cut(orbit, lead + 19 * k, 19));
     }
     records.push_back(record);
   }
@@ -352,11 +354,11 @@ TEST_P(RealNavigationFile, TheProgramsReaderTakesEveryRecordWithoutAWarning) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealNavigationFile,
-                         testing::Values(RealFile{"07590920.05n", 162}, RealFile{"30400920.05n", 164},
-                                         RealFile{"brdc1820.10n", 421}, RealFile{"brdc1830.10n", 422},
-                                         RealFile{"cbw10010.21n", 187}, RealFile{"bahr1620.04n", 166},
-                                         RealFile{"brdc0200.05n", 404},
-                                         RealFile{"76193040.14n", 13}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealNavigationFile,
+    testing::Values(RealFile{"07590920.05n", 162}, RealFile{"30400920.05n", 164},
+                    RealFile{"brdc1820.10n", 421}, RealFile{"brdc1830.10n", 422},
+                    RealFile{"cbw10010.21n", 187}, RealFile{"bahr1620.04n", 166},
+                    RealFile{"brdc0200.05n", 404}, RealFile{"76193040.14n", 13}));
 
 }  // namespace

@@ -34,10 +34,9 @@ TEST(RinexFields, IntegerFieldsAsFortranIEditing) {
     int value;
   };
   constexpr Case kCases[] = {
-      {" 5", true, 5},        {"05", true, 5},        {"  -12", true, -12},
-      {"+7 ", true, 7},       {"   ", false, 0},      {"", false, 0},
-      {"1 2", false, 0},      {"G5", false, 0},       {"-", false, 0},
-      {"1234567890", false, 0},
+      {" 5", true, 5},   {"05", true, 5},          {"  -12", true, -12}, {"+7 ", true, 7},
+      {"   ", false, 0}, {"", false, 0},           {"1 2", false, 0},    {"G5", false, 0},
+      {"-", false, 0},   {"1234567890", false, 0},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(std::string("'") + row.field + "'");
@@ -208,10 +207,9 @@ TEST(ObservationTypes, Rinex3TypesByTheirRinex2Names) {
     const char* rinex2;
   };
   constexpr Case kCases[] = {
-      {"C1C", "C1"}, {"C1W", "P1"}, {"C1P", "P1"}, {"C2W", "P2"}, {"C2D", "P2"},
-      {"C2L", "C2"}, {"C2X", "C2"}, {"C5Q", "C5"}, {"C5X", "C5"}, {"L1C", "L1"},
-      {"L2W", "L2"}, {"L5X", "L5"}, {"D1C", "D1"}, {"S2W", "S2"}, {"C7Q", ""},
-      {"L6X", ""},   {"X1C", ""},   {"C1", ""},
+      {"C1C", "C1"}, {"C1W", "P1"}, {"C1P", "P1"}, {"C2W", "P2"}, {"C2D", "P2"}, {"C2L", "C2"},
+      {"C2X", "C2"}, {"C5Q", "C5"}, {"C5X", "C5"}, {"L1C", "L1"}, {"L2W", "L2"}, {"L5X", "L5"},
+      {"D1C", "D1"}, {"S2W", "S2"}, {"C7Q", ""},   {"L6X", ""},   {"X1C", ""},   {"C1", ""},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.rinex3);
