@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets from the test fixtures and the real files.
+"""Writes the seed corpora of the fuzz targets from the test fixtures, the example data,
+the real files beside the project and the hostile tests' generator.
 
 Each target gets a folder under --out holding its seeds in the layout its harness expects.
 Large files are cut at a line end so that seeds stay within the fuzzers' input size.
@@ -9,6 +10,7 @@ import hashlib
 import pathlib
 import re
 import shutil
+import sys
 
 READER_LIMIT = 32768      # bytes of one reader seed
 MENU_FILE_LIMIT = 24576   # bytes of each file inside a menu seed
@@ -50,16 +52,34 @@ def cut(data, limit):
 
 
 def collect(folders):
+    """Files by kind, and the observation and navigation files that share a name stem."""
     files = {"obs": [], "nav": [], "other": []}
+    stems = {}
     for folder in folders:
         if not folder.is_dir():
             continue
         for path in sorted(folder.rglob("*")):
-            if not path.is_file() or "fuzz-regressions" in path.parts or path.suffix == ".md":
+            if not path.is_file() or "fuzz-regressions" in path.parts or path.suffix in (".md", ".txt"):
                 continue
             data = path.read_bytes()
-            files[kind_of(path, data[:200]) or "other"].append(data)
-    return files
+            kind = kind_of(path, data[:200]) or "other"
+            files[kind].append(data)
+            stems.setdefault(path.with_suffix(""), {})[kind] = data
+    pairs = [(s["obs"], s["nav"]) for s in stems.values() if "obs" in s and "nav" in s]
+    return files, pairs
+
+
+def generated_pair(folder):
+    """A small observation and navigation pair that processes to a solution."""
+    if folder is None or not (folder / "hostile_data.py").is_file():
+        return []
+    sys.path.insert(0, str(folder))
+    sys.dont_write_bytecode = True  # nothing is written into the sources
+    import hostile_data as data
+    prns = data.visible_prns(8)
+    obs = data.observation_text(data.make_observations(3, prns))
+    nav = data.navigation_text([data.make_record(prn, data.FIRST_EPOCH_SOW) for prn in prns])
+    return [(obs.encode("ascii"), nav.encode("ascii"))]
 
 
 def write_seeds(folder, seeds):
@@ -71,12 +91,20 @@ def write_seeds(folder, seeds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--fixtures", type=pathlib.Path, required=True)
-    parser.add_argument("--real", type=pathlib.Path, required=True)
+    parser.add_argument("--source", type=pathlib.Path, action="append", default=[],
+                        help="another folder of RINEX files (absent folders are skipped)")
+    parser.add_argument("--generator", type=pathlib.Path,
+                        help="folder of hostile_data.py, for a generated pair")
     parser.add_argument("--out", type=pathlib.Path, required=True)
     args = parser.parse_args()
 
     shutil.rmtree(args.out, ignore_errors=True)
-    files = collect([args.fixtures, args.real])
+    files, pairs = collect([args.fixtures] + args.source)
+    generated = generated_pair(args.generator)
+    pairs += generated
+    for o, n in generated:
+        files["obs"].append(o)
+        files["nav"].append(n)
     obs = [cut(d, READER_LIMIT - 1) for d in files["obs"]]
     nav = [cut(d, READER_LIMIT) for d in files["nav"]]
     other = [cut(d, READER_LIMIT - 1) for d in files["other"]]
@@ -85,9 +113,9 @@ def main():
                 [bytes([n]) + d for d in obs + other for n in (MAX_EPOCHS, 3)])
     write_seeds(args.out / "fuzz_navigation_reader", nav + other)
 
-    menu = []
-    pairs = max(len(obs), len(nav), 1)
-    for i in range(pairs):
+    menu = [script + SEPARATOR + cut(o, MENU_FILE_LIMIT) + SEPARATOR + cut(n, MENU_FILE_LIMIT)
+            for o, n in pairs for script in MENU_SCRIPTS[:4]]
+    for i in range(max(len(obs), len(nav), 1)):
         o = cut(files["obs"][i % len(files["obs"])], MENU_FILE_LIMIT) if files["obs"] else b""
         n = cut(files["nav"][i % len(files["nav"])], MENU_FILE_LIMIT) if files["nav"] else b""
         for script in MENU_SCRIPTS[:3] if i else MENU_SCRIPTS:

@@ -21,7 +21,8 @@ import tempfile
 import time
 import unittest
 
-import hostile_data as data
+sys.dont_write_bytecode = True  # keep the source folder clean
+import hostile_data as data  # noqa: E402
 
 PROGRAM = None
 PREP = None
