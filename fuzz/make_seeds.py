@@ -126,6 +126,10 @@ def main():
                 [options + d for d in obs + other for options in PREP_OPTIONS])
     write_seeds(args.out / "fuzz_prep_navigation", nav + other)
 
+    # Short inputs keep most of the scene; every value byte 0 keeps its field.
+    write_seeds(args.out / "fuzz_epoch_adjustment",
+                [b"", b"\x00" * 64, b"\x02" + b"\x00" * 40 + b"\x07\x00" * 8])
+
     # Every regression input is a seed of its own target again.
     regressions = args.fixtures / "fuzz-regressions"
     if regressions.is_dir():

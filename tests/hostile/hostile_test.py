@@ -268,6 +268,54 @@ class HostileFiles(ProgramTestCase):
 # ---------------------------------------------------------------------------------------
 
 
+def binary_keys():
+    """Random bytes without digits: every word of them is text where a number is asked."""
+    rng = random.Random(1337)
+    return bytes(b for b in (rng.randrange(256) for _ in range(65536))
+                 if not chr(b).isdigit()).decode("latin-1")
+
+
+class HostileKeyboard(ProgramTestCase):
+    """Hostile typing after good files were loaded and listed: what the menu cannot take is
+    dropped in silence, a name that cannot be opened is refused, and nothing is lost."""
+
+    # label, what is typed in place of one option, whether it runs an option, message
+    CASES = [
+        ("10 MB token at the menu", "Z" * (10 * 1024 * 1024), False, None),
+        ("a million blanks at the menu", " " * 1000000, False, None),
+        ("binary bytes at the menu", binary_keys(), False, None),
+        ("numbers too large for an int", "99999999999999999999 -99999999999", False, None),
+        ("10 MB observation file name", "1 %s 3" % ("n" * (10 * 1024 * 1024)), True,
+         re.escape(OPEN_FAILURE + "n" * 100)),
+        ("10 MB navigation file name", "3 %s" % ("n" * (10 * 1024 * 1024)), True,
+         re.escape(OPEN_FAILURE + "n" * 100)),
+        ("NUL byte inside a name", "1 g\0.o 3", True, re.escape(OPEN_FAILURE)),
+    ]
+
+    def test_typing(self):
+        for label, typed, runs_option, message in self.CASES:
+            with self.subTest(label):
+                folder = self.subfolder()
+                write(folder, "g.o", data.observation_text(GOOD_OBS))
+                write(folder, "g.n", data.navigation_text(GOOD_NAV))
+                result = run("1 g.o 3 3 g.n 2 4 %s 2 4 0" % typed, folder)
+                self.assertWentOn(result)
+                parts = result.segments()
+                after = 5 if runs_option else 4
+                self.assertEqual(len(parts), after + 3, result.out[-2000:])
+                self.assertEqual(parts[2], data.observation_listing(GOOD_OBS))
+                self.assertEqual(parts[3], data.navigation_listing(GOOD_NAV))
+                self.assertEqual(parts[after], parts[2])
+                self.assertEqual(parts[after + 1], parts[3])
+                if message is None:
+                    self.assertEqual(result.err, "")
+                else:
+                    self.assertRegex(result.err, message)
+
+
+# ---------------------------------------------------------------------------------------
+
+
 class ResultsFile(ProgramTestCase):
     """A results file that cannot be made or written: the message, the name asked again,
     and the solutions written whole under the next name."""
@@ -277,6 +325,7 @@ class ResultsFile(ProgramTestCase):
         ("folder that does not exist", "missing/r.txt"),
         ("5000-character name", "r" * 5000),
         ("a folder as the name", "."),
+        ("10 MB name", "r" * (10 * 1024 * 1024)),
     ]
 
     def reference(self):
