@@ -309,6 +309,30 @@ TEST(ObservationConverter, EpochsWithoutAnySatelliteWithTheCodeAreDropped) {
   EXPECT_EQ(run.report.satellitesWithoutCode, 2);
 }
 
+TEST(ObservationConverter, ElevenTypesTakeAContinuationLineAndThreeLinesPerSatellite) {
+  std::string input =
+      headerLine("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE") +
+      headerLine("  4000000.0000  3000000.0000  4000000.0000", "APPROX POSITION XYZ") +
+      headerLine("    11    L1    L2    P1    P2    D1    D2    S1    S2    L5",
+                 "# / TYPES OF OBSERV") +
+      headerLine("          C5    C1", "# / TYPES OF OBSERV") + headerLine("", "END OF HEADER");
+  input += " 21  1  1  0  0  0.0000000  0  2G 4G30\n";
+  for (const char* code : {"21000004.250", "21000030.750"}) {
+    input += dataLine({"1.000", "2.000", "3.000", "4.000", "5.000"});
+    input += dataLine({"6.000", "7.000", "8.000", "9.000", "10.000"});
+    input += dataLine({code});
+  }
+  const auto run = convertObservationText(input);
+  ASSERT_TRUE(run.converted) << run.error.message;
+  EXPECT_EQ(run.report.outputTypes, (std::vector<std::string>{"L1", "L2", "C1", "P1"}));
+  const auto file = tokenView(run.output);
+  ASSERT_EQ(file.epochs.size(), 1u);
+  EXPECT_EQ(file.epochs[0].prns, (std::vector<int>{4, 30}));
+  EXPECT_EQ(file.epochs[0].pseudoranges, (std::vector<double>{21000004.25, 21000030.75}));
+  EXPECT_NE(run.output.find("\n         1.000           2.000    21000004.250           3.000\n"),
+            std::string::npos);
+}
+
 TEST(ObservationConverter, EventWithNewTypesMovesTheCodeColumn) {
   const std::string types = headerLine("     4    C1    L1    L2    P2", "# / TYPES OF OBSERV");
   std::string input = prep_test::rinex2File({epochWith(epochStart(0, 0, 0.0), {8})});
