@@ -4,12 +4,15 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/console.h"
+
 namespace {
 
 bool isSpace(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
 bool isDigit(int c) { return c != EOF && std::isdigit(static_cast<unsigned char>(c)); }
 
 int nextChar(FieldScanner& in) {
+  if (in.exhausted) return EOF;
   if (!in.pushedBack.empty()) {
     const int c = static_cast<unsigned char>(in.pushedBack.back());
     in.pushedBack.pop_back();
@@ -22,14 +25,28 @@ void putBack(FieldScanner& in, int c) {
   if (c != EOF) in.pushedBack.push_back(static_cast<char>(c));
 }
 
+// True, once with a message, when a field (or a run of white space) has grown too long;
+// from then on the file reads as ended.
+bool tooLong(FieldScanner& in, std::size_t length) {
+  if (length <= kMaxFieldLength) return false;
+  if (!in.exhausted) {
+    console::reportProblem(
+        "\nCampo com mais de %zu caracteres: o resto do arquivo nao foi lido.\n",
+        kMaxFieldLength);
+  }
+  in.exhausted = true;
+  in.pushedBack.clear();
+  return true;
+}
+
 // Returns the first character that is not white space, or EOF.
 int skipWhiteSpace(FieldScanner& in) {
   bool lineBreak = in.atFileStart;
   in.atFileStart = false;
   int c = nextChar(in);
-  while (isSpace(c)) {
+  for (std::size_t run = 1; isSpace(c); ++run) {
     if (c == '\n') lineBreak = true;
-    c = nextChar(in);
+    c = tooLong(in, run) ? EOF : nextChar(in);
   }
   in.lineBreakSkipped = lineBreak;
   return c;
@@ -45,12 +62,17 @@ bool scanRealText(FieldScanner& in) {
     c = nextChar(in);
   }
   int digits = 0;
-  for (; isDigit(c); c = nextChar(in), ++digits) text.push_back(static_cast<char>(c));
+  for (; isDigit(c) && !tooLong(in, text.size()); c = nextChar(in), ++digits) {
+    text.push_back(static_cast<char>(c));
+  }
   if (c == '.') {
     text.push_back('.');
     c = nextChar(in);
-    for (; isDigit(c); c = nextChar(in), ++digits) text.push_back(static_cast<char>(c));
+    for (; isDigit(c) && !tooLong(in, text.size()); c = nextChar(in), ++digits) {
+      text.push_back(static_cast<char>(c));
+    }
   }
+  if (in.exhausted) return false;
   if (digits == 0) {
     putBack(in, c);
     putBackText(in, text);
@@ -65,7 +87,9 @@ bool scanRealText(FieldScanner& in) {
     }
     if (isDigit(c)) {
       text += exponent;
-      for (; isDigit(c); c = nextChar(in)) text.push_back(static_cast<char>(c));
+      for (; isDigit(c) && !tooLong(in, text.size()); c = nextChar(in)) {
+        text.push_back(static_cast<char>(c));
+      }
     } else {
       putBack(in, c);
       putBackText(in, exponent);
@@ -73,7 +97,7 @@ bool scanRealText(FieldScanner& in) {
     }
   }
   putBack(in, c);
-  return true;
+  return !in.exhausted;
 }
 
 }  // namespace
@@ -82,7 +106,9 @@ void putBackText(FieldScanner& in, const std::string& text) {
   for (auto it = text.rbegin(); it != text.rend(); ++it) putBack(in, *it);
 }
 
-FieldScanner makeFieldScanner(std::FILE* file) { return FieldScanner{file, {}, false, true, {}}; }
+FieldScanner makeFieldScanner(std::FILE* file) {
+  return FieldScanner{file, {}, false, true, {}, false};
+}
 
 bool atEndOfText(FieldScanner& in) {
   const int c = skipWhiteSpace(in);
@@ -101,7 +127,10 @@ bool scanWord(FieldScanner& in, std::string& word, bool& startsLine) {
   int c = skipWhiteSpace(in);
   startsLine = in.lineBreakSkipped;
   if (c == EOF) return false;
-  for (; c != EOF && !isSpace(c); c = nextChar(in)) word.push_back(static_cast<char>(c));
+  for (; c != EOF && !isSpace(c); c = nextChar(in)) {
+    if (tooLong(in, word.size())) return false;
+    word.push_back(static_cast<char>(c));
+  }
   putBack(in, c);
   return true;
 }
@@ -123,12 +152,13 @@ bool scanInt(FieldScanner& in, int& value) {
   long long magnitude = 0;
   bool tooLarge = false;
   const bool anyDigit = isDigit(c);
-  for (; isDigit(c); c = nextChar(in)) {
+  for (; isDigit(c) && !tooLong(in, text.size()); c = nextChar(in)) {
     text.push_back(static_cast<char>(c));
     if (!tooLarge) magnitude = magnitude * 10 + (c - '0');
     if (magnitude > static_cast<long long>(INT_MAX) + 1) tooLarge = true;
   }
   const long long signedValue = negative ? -magnitude : magnitude;
+  if (in.exhausted) return false;
   if (!anyDigit || tooLarge || signedValue > INT_MAX || signedValue < INT_MIN) {
     putBack(in, c);
     putBackText(in, text);
@@ -158,6 +188,7 @@ bool scanValue(FieldScanner& in, std::string& text) {
   int previous = c;
   text.push_back(static_cast<char>(c));
   for (c = nextChar(in); c != EOF && !isSpace(c); c = nextChar(in)) {
+    if (tooLong(in, text.size())) return false;
     const bool gluedSign = (c == '+' || c == '-') && (isDigit(previous) || previous == '.');
     if (gluedSign) break;
     text.push_back(static_cast<char>(c));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -12,7 +13,12 @@ struct FieldScanner {
   bool lineBreakSkipped;   // the last white-space skip crossed a line end
   bool atFileStart;        // nothing has been read yet
   std::string scratch;     // number text, reused so that no value allocates
+  bool exhausted;          // a field ran past kMaxFieldLength: the rest reads as end of file
 };
+
+// No field of a RINEX file comes near this; past it the file is taken as ended (with a
+// message), so an endless or corrupt file can neither fill the memory nor hang the reader.
+constexpr std::size_t kMaxFieldLength = std::size_t{1} << 24;
 
 // A scanner at the start of an open file; the file stays owned by the caller.
 FieldScanner makeFieldScanner(std::FILE* file);

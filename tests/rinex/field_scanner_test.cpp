@@ -167,3 +167,41 @@ TEST(FieldScanner, QuotedTextIsShortAndPrintable) {
 }
 
 }  // namespace
+
+namespace {
+
+// An endless stream of one kind of character: past the field limit the file reads as ended,
+// with one message, so neither memory nor time grows without bound.
+TEST(FieldScanner, EndlessFieldEndsTheFileWithAMessage) {
+  struct Case {
+    const char* label;
+    char fill;
+    bool (*scan)(FieldScanner&);
+  };
+  const Case cases[] = {
+      {"word", '\0', [](FieldScanner& in) { std::string w; return scanWord(in, w); }},
+      {"white space", ' ', [](FieldScanner& in) { std::string w; return scanWord(in, w); }},
+      {"digits as a real", '7', [](FieldScanner& in) { double v; return scanDouble(in, v); }},
+      {"digits as an integer", '7', [](FieldScanner& in) { int v; return scanInt(in, v); }},
+      {"navigation value", 'x', [](FieldScanner& in) { std::string t; return scanValue(in, t); }},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto file = rinex_test::FilePointer(std::tmpfile(), &std::fclose);
+    ASSERT_NE(file, nullptr);
+    const std::string block(1 << 16, row.fill);
+    for (std::size_t written = 0; written <= kMaxFieldLength; written += block.size()) {
+      std::fwrite(block.data(), 1, block.size(), file.get());
+    }
+    std::fputs(" 1 2 3", file.get());
+    std::rewind(file.get());
+    FieldScanner in = makeFieldScanner(file.get());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(row.scan(in));
+    EXPECT_TRUE(atEndOfText(in));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nCampo com mais de 16777216 caracteres: o resto do arquivo nao foi lido.\n");
+  }
+}
+
+}  // namespace
