@@ -39,19 +39,6 @@ bool convertNumber(std::string_view text, double& value) {
 
 }  // namespace
 
-std::string_view column(std::string_view line, int first, int width) {
-  const auto start = static_cast<std::size_t>(first - 1);
-  if (start >= line.size()) return std::string_view();
-  return line.substr(start, static_cast<std::size_t>(width));
-}
-
-bool isBlank(std::string_view field) {
-  for (const char c : field) {
-    if (c != ' ') return false;
-  }
-  return true;
-}
-
 std::string_view trimBlanks(std::string_view field) {
   const std::size_t first = field.find_first_not_of(' ');
   if (first == std::string_view::npos) return std::string_view();

@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Columns first to first + width - 1 of a line, counted from 1 as the RINEX format tables
 // count them. Columns past the end of the line are blank, so the view may be shorter than
-// width (or empty).
-std::string_view column(std::string_view line, int first, int width);
+// width (or empty). Inline, with isBlank: both run for every column of every epoch line.
+inline std::string_view column(std::string_view line, int first, int width) {
+  const auto start = static_cast<std::size_t>(first - 1);
+  if (start >= line.size()) return std::string_view();
+  return line.substr(start, static_cast<std::size_t>(width));
+}
 
 // True when the field holds only blanks (an empty field is blank).
-bool isBlank(std::string_view field);
+inline bool isBlank(std::string_view field) {
+  for (const char c : field) {
+    if (c != ' ') return false;
+  }
+  return true;
+}
 
 // The field without leading and trailing blanks.
 std::string_view trimBlanks(std::string_view field);
