@@ -38,3 +38,18 @@ LineReader makeLineReader(std::string_view text);
 // the end of the input; false with error filled when the line is longer than
 // kMaxLineLength or the stream fails.
 bool readNextLine(LineReader& reader, std::string_view& line, ConversionError& error);
+
+// The unread input already in memory, without reading more: it may stop inside a line, and
+// is empty before the first read and at the end. Lets a caller that knows how long the next
+// line should be check it in place (inline: it is called for every line).
+inline std::string_view bufferedInput(const LineReader& reader) {
+  if (reader.file == nullptr) return reader.text.substr(reader.begin);
+  return std::string_view(reader.buffer.data() + reader.begin, reader.end - reader.begin);
+}
+
+// Takes the first size bytes of bufferedInput as the next line: the caller found them to be
+// one whole line and its line end (LF, or CR LF).
+inline void skipBufferedLine(LineReader& reader, std::size_t size) {
+  reader.begin += size;
+  ++reader.lineNumber;
+}

@@ -1,10 +1,12 @@
 #include "prep/obs_converter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "prep/obs_header.h"
+#include "prep/observation_field.h"
 #include "prep/observation_types.h"
 #include "prep/rinex_fields.h"
 
@@ -14,7 +16,6 @@ constexpr int kOutputTypes = 4;
 constexpr int kCodeSlot = 2;       // the token reader takes the third value
 constexpr int kListPerLine = 12;   // satellites on a RINEX 2 epoch line
 constexpr int kFieldsPerLine = 5;  // RINEX 2 observation fields per line
-constexpr int kFieldWidth = 16;    // F14.3 and the two flag digits
 constexpr std::size_t kBufferSize = std::size_t{1} << 21;
 // Room kept free before each epoch: its lines for 99 satellites, or the header.
 constexpr std::size_t kEpochRoom = std::size_t{1} << 14;
@@ -22,13 +23,18 @@ constexpr std::size_t kEpochRoom = std::size_t{1} << 14;
 // Types written where the file has too few of its own; their values are all missing.
 constexpr const char* kFillerTypes[] = {"L1", "L2", "P2", "P1", "C2", "S1", "S2", "D1", "D2"};
 
+// A satellite's output line before any value is taken: every value missing.
+constexpr char kMissingValues[] =
+    "         0.000           0.000           0.000           0.000\n";
+constexpr std::size_t kOutputLineSize = sizeof kMissingValues - 1;  // with its LF
+
 struct SatelliteEntry {
   char system = 'G';
   int prn = 0;
   bool gps = true;
   bool hasCode = false;
-  char value[kOutputTypes][16] = {};
-  unsigned char length[kOutputTypes] = {};
+  char line[kOutputLineSize + 1] = {};  // output line: value k right-justified in column 16k+1,
+                                        // then a spare byte for whole-field copies
 };
 
 struct Epoch {
@@ -40,16 +46,35 @@ struct Epoch {
   std::vector<SatelliteEntry> satellites;
 };
 
+// Where the fields of one RINEX 2 observation line go in a satellite's output line.
+struct LineLayout {
+  int fields = 0;                       // on the line
+  int copies = 0;                       // fields with an output slot
+  std::size_t from[kOutputTypes] = {};  // offset of such a field in the line
+  std::size_t to[kOutputTypes] = {};    // offset of its value in the output line
+  int code = -1;                        // the copy that is the code, -1 for none
+};
+
 struct Conversion {
+  Conversion(LineReader& source, std::FILE* target, const ObservationOptions& chosenOptions,
+             ObservationReport& counts, ConversionError& failure)
+      : in(source),
+        out(target),
+        options(chosenOptions),
+        report(counts),
+        error(failure),
+        buffer(kBufferSize) {}
+
   LineReader& in;
   std::FILE* out;
   const ObservationOptions& options;
   ObservationReport& report;
   ConversionError& error;
   ObservationHeader header;
-  std::string slotType[kOutputTypes];  // source type of each output slot; empty: filler
-  std::vector<int> slotOfColumn;       // output slot of each source column, -1 for none
-  std::vector<char> buffer;            // output not yet written, kBufferSize bytes
+  std::string slotType[kOutputTypes];   // source type of each output slot; empty: filler
+  std::vector<int> slotOfColumn;        // output slot of each source column, -1 for none
+  std::vector<LineLayout> lineLayouts;  // RINEX 2: each observation line of a satellite
+  std::vector<char> buffer;             // output not yet written, kBufferSize bytes
   std::size_t used = 0;
   std::vector<const SatelliteEntry*> chosen;  // satellites written for the current epoch
   bool headerWritten = false;
@@ -62,6 +87,71 @@ bool refuse(Conversion& c, long lineNumber, std::string message) {
   c.error.line = lineNumber;
   c.error.message = std::move(message);
   return false;
+}
+
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// An I field as receivers write it: inside the line, blanks, then only digits. False leaves
+// anything else to parseIntField.
+bool readPlainInt(std::string_view line, int firstColumn, int width, int& value) {
+  const auto at = static_cast<std::size_t>(firstColumn - 1);
+  const auto size = static_cast<std::size_t>(width);
+  if (at + size > line.size()) return false;
+  const char* p = line.data() + at;
+  std::size_t i = 0;
+  while (i < size && p[i] == ' ') ++i;
+  if (i == size) return false;
+  int result = 0;
+  for (; i < size; ++i) {
+    if (!isDigit(p[i])) return false;
+    result = result * 10 + (p[i] - '0');
+  }
+  value = result;
+  return true;
+}
+
+// parseIntField on the columns, the plain case first. Widths up to 9.
+bool readIntColumns(std::string_view line, int firstColumn, int width, int& value) {
+  const auto at = static_cast<std::size_t>(firstColumn - 1);
+  if (width == 2 && at + 2 <= line.size() && isDigit(line[at + 1]) &&
+      (line[at] == ' ' || isDigit(line[at]))) {
+    value = (line[at] == ' ' ? 0 : 10 * (line[at] - '0')) + (line[at + 1] - '0');
+    return true;
+  }
+  return readPlainInt(line, firstColumn, width, value) ||
+         parseIntField(column(line, firstColumn, width), value);
+}
+
+// An F field as receivers write seconds: inside the line, blanks, digits, the point, at
+// least one decimal, up to 15 digits in all. value is then what parseFixedField gives
+// (digits make an exact integer, a power of ten divides it exactly rounded), and text the
+// field without its blanks. False leaves anything else to parseFixedField.
+bool readPlainDecimal(std::string_view line, int firstColumn, int width, double& value,
+                      std::string_view& text) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const auto at = static_cast<std::size_t>(firstColumn - 1);
+  const auto size = static_cast<std::size_t>(width);
+  if (at + size > line.size()) return false;
+  const char* p = line.data() + at;
+  std::size_t i = 0;
+  while (i < size && p[i] == ' ') ++i;
+  const std::size_t begin = i;
+  std::uint64_t digits = 0;
+  for (; i < size && isDigit(p[i]); ++i) {
+    digits = digits * 10 + static_cast<std::uint64_t>(p[i] - '0');
+  }
+  const std::size_t whole = i - begin;
+  if (whole == 0 || i == size || p[i] != '.') return false;
+  const std::size_t point = i++;
+  for (; i < size && isDigit(p[i]); ++i) {
+    digits = digits * 10 + static_cast<std::uint64_t>(p[i] - '0');
+  }
+  const std::size_t decimals = i - point - 1;
+  if (i != size || decimals == 0 || whole + decimals > 15) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[decimals];
+  text = std::string_view(p + begin, size - begin);
+  return true;
 }
 
 std::string listTypes(const std::vector<std::string>& types) {
@@ -81,6 +171,20 @@ void updateColumns(Conversion& c) {
     if (c.slotType[slot].empty()) continue;
     const auto found = std::find(c.header.types.begin(), c.header.types.end(), c.slotType[slot]);
     if (found != c.header.types.end()) c.slotOfColumn[found - c.header.types.begin()] = slot;
+  }
+  c.lineLayouts.clear();
+  const int types = static_cast<int>(c.header.types.size());
+  for (int first = 0; first < types; first += kFieldsPerLine) {
+    LineLayout layout;
+    layout.fields = std::min(types - first, kFieldsPerLine);
+    for (int k = 0; k < layout.fields; ++k) {
+      const int slot = c.slotOfColumn[first + k];
+      if (slot < 0) continue;
+      if (slot == kCodeSlot) layout.code = layout.copies;
+      layout.from[layout.copies] = kFieldWidth * static_cast<std::size_t>(k);
+      layout.to[layout.copies++] = kFieldWidth * static_cast<std::size_t>(slot);
+    }
+    c.lineLayouts.push_back(layout);
   }
 }
 
@@ -165,8 +269,8 @@ bool readFlag(Conversion& c, std::string_view field, int& flag) {
   return true;
 }
 
-bool readCount(Conversion& c, std::string_view field) {
-  if (!parseIntField(field, c.epoch.count) || c.epoch.count < 0) {
+bool readCount(Conversion& c, std::string_view line, int firstColumn) {
+  if (!readIntColumns(line, firstColumn, 3, c.epoch.count) || c.epoch.count < 0) {
     return refuse(c, c.in.lineNumber, "numero de satelites ilegivel na linha de epoca");
   }
   return true;
@@ -175,14 +279,18 @@ bool readCount(Conversion& c, std::string_view field) {
 bool readStamp(Conversion& c, std::string_view line, const int columns[6], int yearWidth) {
   int parts[5] = {0, 0, 0, 0, 0};
   for (int k = 0; k < 5; ++k) {
-    if (!parseIntField(column(line, columns[k], k == 0 ? yearWidth : 2), parts[k])) {
+    if (!readIntColumns(line, columns[k], k == 0 ? yearWidth : 2, parts[k])) {
       return refuse(c, c.in.lineNumber, "data ou hora ilegivel na linha de epoca");
     }
   }
-  const std::string_view secondField = column(line, columns[5], 11);
   double second = 0.0;
-  if (!parseFixedField(secondField, second)) {
-    return refuse(c, c.in.lineNumber, "segundos ilegiveis na linha de epoca");
+  std::string_view secondText;
+  if (!readPlainDecimal(line, columns[5], 11, second, secondText)) {
+    const std::string_view secondField = column(line, columns[5], 11);
+    if (!parseFixedField(secondField, second)) {
+      return refuse(c, c.in.lineNumber, "segundos ilegiveis na linha de epoca");
+    }
+    secondText = trimBlanks(secondField);
   }
   Epoch& e = c.epoch;
   e.stamp.year = yearWidth == 2 ? fullYear(parts[0]) : parts[0];
@@ -190,7 +298,7 @@ bool readStamp(Conversion& c, std::string_view line, const int columns[6], int y
   e.stamp.day = parts[2];
   e.stamp.hour = parts[3];
   e.stamp.minute = parts[4];
-  e.stamp.second.assign(trimBlanks(secondField));
+  e.stamp.second.assign(secondText);
   e.second = second;
   if ((yearWidth == 2 && (parts[0] < 0 || parts[0] > 99)) ||
       !isValidDate(e.stamp.year, e.stamp.month, e.stamp.day) || e.stamp.hour < 0 ||
@@ -235,7 +343,29 @@ bool isKnownSystem(char system) {
   }
 }
 
-bool readListEntry(Conversion& c, std::string_view line, int firstColumn, SatelliteEntry& entry) {
+// A list entry as receivers write it: the system (blank for GPS) and a PRN of one or two
+// digits, blank-padded or zero-padded. False leaves anything else to the full reading.
+bool readPlainListEntry(std::string_view line, int firstColumn, SatelliteEntry& entry) {
+  const auto at = static_cast<std::size_t>(firstColumn - 1);
+  if (at + 3 > line.size()) return false;
+  const char system = line[at] == ' ' ? 'G' : line[at];
+  const char tens = line[at + 1];
+  const char units = line[at + 2];
+  if (!isDigit(units) || (tens != ' ' && !isDigit(tens))) return false;
+  if (system != 'G' && !isKnownSystem(system)) return false;
+  entry.prn = (tens == ' ' ? 0 : 10 * (tens - '0')) + (units - '0');
+  entry.system = system;
+  return entry.prn >= 1;
+}
+
+void startEntry(SatelliteEntry& entry) {
+  entry.gps = entry.system == 'G';
+  entry.hasCode = false;
+  std::memcpy(entry.line, kMissingValues, kOutputLineSize);
+}
+
+bool readUnusualListEntry(Conversion& c, std::string_view line, int firstColumn,
+                          SatelliteEntry& entry) {
   const std::string_view system = column(line, firstColumn, 1);
   entry.system = system.empty() ? ' ' : system[0];
   if (entry.system == ' ') entry.system = 'G';
@@ -246,9 +376,15 @@ bool readListEntry(Conversion& c, std::string_view line, int firstColumn, Satell
                       "' (colunas " + std::to_string(firstColumn) + "-" +
                       std::to_string(firstColumn + 2) + ")");
   }
-  entry.gps = entry.system == 'G';
-  entry.hasCode = false;
-  for (unsigned char& length : entry.length) length = 0;
+  startEntry(entry);
+  return true;
+}
+
+bool readListEntry(Conversion& c, std::string_view line, int firstColumn, SatelliteEntry& entry) {
+  if (!readPlainListEntry(line, firstColumn, entry)) {
+    return readUnusualListEntry(c, line, firstColumn, entry);
+  }
+  startEntry(entry);
   return true;
 }
 
@@ -258,53 +394,46 @@ std::string satelliteName(const SatelliteEntry& entry) {
   return name;
 }
 
-enum class FieldProblem { kNone, kValue, kFlag };
-
-// One observation field from the given 0-based offset: an F14.3 value (blank, or sign,
-// digits and one point between blanks) and its LLI and SSI columns (blank or a digit),
-// scanned in one pass. text and length give the value without blanks.
-FieldProblem scanField(std::string_view line, std::size_t start, const char*& text,
-                       std::size_t& length, bool& nonZero) {
-  length = 0;
-  nonZero = false;
-  if (start >= line.size()) return FieldProblem::kNone;
-  const char* p = line.data() + start;
-  const std::size_t width = std::min<std::size_t>(kFieldWidth, line.size() - start);
-  const std::size_t valueEnd = std::min<std::size_t>(14, width);
-  std::size_t i = 0;
-  while (i < valueEnd && p[i] == ' ') ++i;
-  if (i < valueEnd) {
-    const std::size_t begin = i;
-    if (p[i] == '-' || p[i] == '+') ++i;
-    unsigned char orOfDigits = 0;  // a non-zero digit leaves one of the low four bits set
-    const std::size_t wholeStart = i;
-    while (i < valueEnd && static_cast<unsigned char>(p[i] - '0') <= 9) orOfDigits |= p[i++];
-    std::size_t digits = i - wholeStart;
-    if (i < valueEnd && p[i] == '.') {
-      const std::size_t fractionStart = ++i;
-      while (i < valueEnd && static_cast<unsigned char>(p[i] - '0') <= 9) orOfDigits |= p[i++];
-      digits += i - fractionStart;
-    }
-    const std::size_t end = i;
-    while (i < valueEnd && p[i] == ' ') ++i;
-    if (digits == 0 || i != valueEnd) return FieldProblem::kValue;
-    nonZero = (orOfDigits & 0x0F) != 0;
-    text = p + begin;
-    length = end - begin;
-  }
-  for (std::size_t k = 14; k < width; ++k) {
-    if (p[k] != ' ' && static_cast<unsigned char>(p[k] - '0') > 9) return FieldProblem::kFlag;
-  }
-  return FieldProblem::kNone;
+// Puts the value of a source column into its output slot, if it has one.
+void putValue(Conversion& c, int type, const char* text, std::size_t length, bool nonZero,
+              SatelliteEntry& entry) {
+  const int slot = c.slotOfColumn[type];
+  if (slot < 0 || length == 0) return;
+  char* value = entry.line + kFieldWidth * static_cast<std::size_t>(slot);
+  std::memset(value, ' ', kValueWidth - length);
+  std::memcpy(value + kValueWidth - length, text, length);
+  if (slot == kCodeSlot) entry.hasCode = nonZero;
 }
 
-bool takeField(Conversion& c, std::string_view line, int firstColumn, int type,
+// The same for a plain field, whose value columns are copied as they are.
+void putPlainValue(Conversion& c, int type, const char* field, SatelliteEntry& entry) {
+  const int slot = c.slotOfColumn[type];
+  if (slot < 0) return;
+  std::memcpy(entry.line + kFieldWidth * static_cast<std::size_t>(slot), field, kValueWidth);
+  if (slot == kCodeSlot) entry.hasCode = plainFieldIsNonZero(field);
+}
+
+// isPlainField for the field at start, also when it ends the line.
+bool isPlainFieldAt(std::string_view line, std::size_t start) {
+  if (start + kFieldWidth < line.size()) return isPlainField(line.data() + start);
+  if (start + kFieldWidth > line.size()) return false;
+  char field[kFieldWidth + 1];
+  std::memcpy(field, line.data() + start, kFieldWidth);
+  field[kFieldWidth] = '\n';
+  return isPlainField(field);
+}
+
+bool takeField(Conversion& c, std::string_view line, std::size_t start, int type,
                SatelliteEntry& entry) {
+  if (isPlainFieldAt(line, start)) {
+    putPlainValue(c, type, line.data() + start, entry);
+    return true;
+  }
   const char* text = nullptr;
   std::size_t length = 0;
   bool nonZero = false;
-  const FieldProblem problem =
-      scanField(line, static_cast<std::size_t>(firstColumn - 1), text, length, nonZero);
+  const FieldProblem problem = scanField(line, start, text, length, nonZero);
+  const int firstColumn = static_cast<int>(start) + 1;
   if (problem == FieldProblem::kValue) {
     return refuse(c, c.in.lineNumber,
                   "valor ilegivel do tipo " + c.header.types[type] + " do satelite " +
@@ -317,24 +446,49 @@ bool takeField(Conversion& c, std::string_view line, int firstColumn, int type,
                       satelliteName(entry) + " (colunas " + std::to_string(firstColumn + 14) + "-" +
                       std::to_string(firstColumn + 15) + ")");
   }
-  const int slot = c.slotOfColumn[type];
-  if (slot < 0 || length == 0) return true;
-  std::memcpy(entry.value[slot], text, length);
-  entry.length[slot] = static_cast<unsigned char>(length);
-  if (slot == kCodeSlot) entry.hasCode = nonZero;
+  putValue(c, type, text, length, nonZero, entry);
+  return true;
+}
+
+// The satellite's next observation line taken where it lies in the read buffer, when it
+// is there whole with its line end, as long as its fields are and every one is plain (so
+// the line holds no line end of its own). False leaves the line to readNextLine.
+bool takePlainLine(Conversion& c, const LineLayout& layout, SatelliteEntry& entry) {
+  const std::size_t width = kFieldWidth * static_cast<std::size_t>(layout.fields);
+  const std::string_view rest = bufferedInput(c.in);
+  if (rest.size() < width + 2) return false;
+  const std::size_t lineEnd = rest[width] == '\r' ? width + 1 : width;
+  if (rest[lineEnd] != '\n' ||
+      !arePlainFields(rest.data(), static_cast<std::size_t>(layout.fields))) {
+    return false;
+  }
+  // Whole fields are copied (one move each); the flags land on the blanks between values,
+  // which are put back.
+  for (int k = 0; k < layout.copies; ++k) {
+    std::memcpy(entry.line + layout.to[k], rest.data() + layout.from[k], kFieldWidth);
+  }
+  for (std::size_t gap = kValueWidth; gap < kOutputLineSize - 1; gap += kFieldWidth) {
+    std::memcpy(entry.line + gap, "  ", 2);
+  }
+  entry.line[kOutputLineSize - 1] = '\n';
+  if (layout.code >= 0) entry.hasCode = plainFieldIsNonZero(rest.data() + layout.from[layout.code]);
+  skipBufferedLine(c.in, lineEnd + 1);
   return true;
 }
 
 bool readRinex2Data(Conversion& c, SatelliteEntry& entry) {
-  const int types = static_cast<int>(c.header.types.size());
-  for (int first = 0; first < types; first += kFieldsPerLine) {
-    std::string_view line;
-    if (!readLineInside(c, line, "observacoes de um satelite")) return false;
-    if (!entry.gps) continue;
-    const int last = std::min(types, first + kFieldsPerLine);
-    for (int type = first; type < last; ++type) {
-      if (!takeField(c, line, 1 + kFieldWidth * (type - first), type, entry)) return false;
+  int first = 0;
+  for (const LineLayout& layout : c.lineLayouts) {
+    const int last = first + layout.fields;
+    if (!entry.gps || !takePlainLine(c, layout, entry)) {
+      std::string_view line;
+      if (!readLineInside(c, line, "observacoes de um satelite")) return false;
+      for (int type = first; entry.gps && type < last; ++type) {
+        const std::size_t start = kFieldWidth * static_cast<std::size_t>(type - first);
+        if (!takeField(c, line, start, type, entry)) return false;
+      }
     }
+    first = last;
   }
   return true;
 }
@@ -345,7 +499,7 @@ bool readRinex2Epoch(Conversion& c, std::string_view line, bool& observations) {
   if (!isBlank(column(line, 1, 1)) || !isBlank(column(line, 27, 2))) {
     return refuse(c, c.in.lineNumber, "linha de epoca esperada (colunas 1 e 27-28 em branco)");
   }
-  if (!readFlag(c, column(line, 29, 1), e.flag) || !readCount(c, column(line, 30, 3))) {
+  if (!readFlag(c, column(line, 29, 1), e.flag) || !readCount(c, line, 30)) {
     return false;
   }
   const long epochLine = c.in.lineNumber;
@@ -381,7 +535,7 @@ bool readRinex3Epoch(Conversion& c, std::string_view line, bool& observations) {
   if (line[0] != '>') {
     return refuse(c, c.in.lineNumber, "registro de epoca esperado ('>' na coluna 1)");
   }
-  if (!readFlag(c, column(line, 32, 1), e.flag) || !readCount(c, column(line, 33, 3))) {
+  if (!readFlag(c, column(line, 32, 1), e.flag) || !readCount(c, line, 33)) {
     return false;
   }
   const long epochLine = c.in.lineNumber;
@@ -395,7 +549,9 @@ bool readRinex3Epoch(Conversion& c, std::string_view line, bool& observations) {
     if (!readListEntry(c, line, 1, entry)) return false;
     if (e.flag == 6 || !entry.gps) continue;
     for (int type = 0; type < types; ++type) {
-      if (!takeField(c, line, 4 + kFieldWidth * type, type, entry)) return false;
+      if (!takeField(c, line, 3 + kFieldWidth * static_cast<std::size_t>(type), type, entry)) {
+        return false;
+      }
     }
   }
   if (e.flag == 6) {
@@ -421,10 +577,22 @@ char* putRight(char* p, const char* text, std::size_t length, std::size_t width)
   return putText(putBlanks(p, width - length), text, length);
 }
 
+// "00" to "99".
+struct TwoDigits {
+  char text[200];
+  constexpr TwoDigits() : text() {
+    for (int value = 0; value < 100; ++value) {
+      text[2 * value] = static_cast<char>('0' + value / 10);
+      text[2 * value + 1] = static_cast<char>('0' + value % 10);
+    }
+  }
+};
+constexpr TwoDigits kTwoDigits;
+
 // Two columns, blank- or zero-padded; values 0 to 99.
 char* putTwoDigits(char* p, int value, bool zeroPad) {
-  p[0] = value >= 10 ? static_cast<char>('0' + value / 10) : (zeroPad ? '0' : ' ');
-  p[1] = static_cast<char>('0' + value % 10);
+  std::memcpy(p, kTwoDigits.text + 2 * value, 2);
+  if (!zeroPad && value < 10) p[0] = ' ';
   return p + 2;
 }
 
@@ -505,17 +673,7 @@ bool writeEpoch(Conversion& c) {
     p = putClock(p, e.clock, count == kListPerLine);
   }
   *p++ = '\n';
-  for (const SatelliteEntry* entry : c.chosen) {
-    for (int slot = 0; slot < kOutputTypes; ++slot) {
-      if (slot > 0) p = putBlanks(p, 2);
-      if (entry->length[slot] == 0) {
-        p = putText(p, "         0.000", 14);
-      } else {
-        p = putRight(p, entry->value[slot], entry->length[slot], 14);
-      }
-    }
-    *p++ = '\n';
-  }
+  for (const SatelliteEntry* entry : c.chosen) p = putText(p, entry->line, kOutputLineSize);
   c.used += static_cast<std::size_t>(p - start);
   ++c.report.epochsWritten;
   c.report.satellitesWritten += count;
@@ -526,8 +684,12 @@ bool writeEpoch(Conversion& c) {
 // any GPS satellite with the code is left. Sets done past the window's end.
 bool handleEpoch(Conversion& c, bool& done) {
   const Epoch& e = c.epoch;
-  const EpochTime time{daysFromCivil(e.stamp.year, e.stamp.month, e.stamp.day),
-                       e.stamp.hour * 3600.0 + e.stamp.minute * 60.0 + e.second};
+  const bool timed = c.options.hasStart || c.options.hasEnd || c.options.interval > 0.0;
+  EpochTime time;
+  if (timed) {
+    time = EpochTime{daysFromCivil(e.stamp.year, e.stamp.month, e.stamp.day),
+                     e.stamp.hour * 3600.0 + e.stamp.minute * 60.0 + e.second};
+  }
   if (c.options.hasStart && secondsBetween(time, c.options.start) < 0.0) {
     ++c.report.epochsBeforeStart;
     return true;
@@ -546,12 +708,13 @@ bool handleEpoch(Conversion& c, bool& done) {
   }
   std::vector<const SatelliteEntry*>& chosen = c.chosen;
   chosen.clear();
+  const auto limit = static_cast<std::size_t>(std::clamp(c.options.maxSatellites, 1, 99));
   for (const SatelliteEntry& entry : e.satellites) {
     if (!entry.gps) {
       ++c.report.nonGpsSatellites;
     } else if (!entry.hasCode) {
       ++c.report.satellitesWithoutCode;
-    } else if (static_cast<int>(chosen.size()) < std::clamp(c.options.maxSatellites, 1, 99)) {
+    } else if (chosen.size() < limit) {
       chosen.push_back(&entry);
     } else {
       ++c.report.satellitesOverLimit;
@@ -571,8 +734,7 @@ bool handleEpoch(Conversion& c, bool& done) {
 
 bool convertObservations(LineReader& in, std::FILE* out, const ObservationOptions& options,
                          ObservationReport& report, ConversionError& error) {
-  Conversion c{in, out, options, report, error, {}, {}, {}, std::vector<char>(kBufferSize),
-               0,  {},  false,   false,  {},    {}};
+  Conversion c(in, out, options, report, error);
   if (!readObservationHeader(in, c.header, error) || !setUpLayout(c)) return false;
   for (;;) {
     if (options.maxEpochs > 0 && report.epochsWritten >= options.maxEpochs) {
