@@ -27,14 +27,16 @@ constexpr const char* kFillerTypes[] = {"L1", "L2", "P2", "P1", "C2", "S1", "S2"
 constexpr char kMissingValues[] =
     "         0.000           0.000           0.000           0.000\n";
 constexpr std::size_t kOutputLineSize = sizeof kMissingValues - 1;  // with its LF
+constexpr std::size_t kScratch = kOutputLineSize + 1;
 
 struct SatelliteEntry {
   char system = 'G';
   int prn = 0;
   bool gps = true;
   bool hasCode = false;
-  char line[kOutputLineSize + 1] = {};  // output line: value k right-justified in column 16k+1,
-                                        // then a spare byte for whole-field copies
+  // The output line, value k right-justified in columns 16k+1 to 16k+14, then room where
+  // whole-field copies of a line's spare moves land.
+  char line[kScratch + kFieldWidth] = {};
 };
 
 struct Epoch {
@@ -46,13 +48,16 @@ struct Epoch {
   std::vector<SatelliteEntry> satellites;
 };
 
-// Where the fields of one RINEX 2 observation line go in a satellite's output line.
+static_assert(kOutputTypes == 4, "takePlainLine makes four moves");
+
+// Where the fields of one RINEX 2 observation line go in a satellite's output line: always
+// four moves, so that they run without a loop; those the line does not need land in the
+// satellite's scratch room.
 struct LineLayout {
-  int fields = 0;                       // on the line
-  int copies = 0;                       // fields with an output slot
-  std::size_t from[kOutputTypes] = {};  // offset of such a field in the line
-  std::size_t to[kOutputTypes] = {};    // offset of its value in the output line
-  int code = -1;                        // the copy that is the code, -1 for none
+  int fields = 0;                         // on the line
+  unsigned char from[kOutputTypes] = {};  // offset of a field with an output slot in the line
+  unsigned char to[kOutputTypes] = {kScratch, kScratch, kScratch, kScratch};  // of its value
+  int code = -1;  // the move that is the code, -1 for none
 };
 
 struct Conversion {
@@ -177,12 +182,13 @@ void updateColumns(Conversion& c) {
   for (int first = 0; first < types; first += kFieldsPerLine) {
     LineLayout layout;
     layout.fields = std::min(types - first, kFieldsPerLine);
+    int moves = 0;
     for (int k = 0; k < layout.fields; ++k) {
       const int slot = c.slotOfColumn[first + k];
       if (slot < 0) continue;
-      if (slot == kCodeSlot) layout.code = layout.copies;
-      layout.from[layout.copies] = kFieldWidth * static_cast<std::size_t>(k);
-      layout.to[layout.copies++] = kFieldWidth * static_cast<std::size_t>(slot);
+      if (slot == kCodeSlot) layout.code = moves;
+      layout.from[moves] = static_cast<unsigned char>(kFieldWidth * k);
+      layout.to[moves++] = static_cast<unsigned char>(kFieldWidth * slot);
     }
     c.lineLayouts.push_back(layout);
   }
@@ -364,6 +370,8 @@ void startEntry(SatelliteEntry& entry) {
   std::memcpy(entry.line, kMissingValues, kOutputLineSize);
 }
 
+// Any list entry, with the message for an unreadable one; the plain case is tried first
+// where the entries are read, so that it is inlined there.
 bool readUnusualListEntry(Conversion& c, std::string_view line, int firstColumn,
                           SatelliteEntry& entry) {
   const std::string_view system = column(line, firstColumn, 1);
@@ -375,14 +383,6 @@ bool readUnusualListEntry(Conversion& c, std::string_view line, int firstColumn,
                   "satelite ilegivel na lista: '" + std::string(column(line, firstColumn, 3)) +
                       "' (colunas " + std::to_string(firstColumn) + "-" +
                       std::to_string(firstColumn + 2) + ")");
-  }
-  startEntry(entry);
-  return true;
-}
-
-bool readListEntry(Conversion& c, std::string_view line, int firstColumn, SatelliteEntry& entry) {
-  if (!readPlainListEntry(line, firstColumn, entry)) {
-    return readUnusualListEntry(c, line, firstColumn, entry);
   }
   startEntry(entry);
   return true;
@@ -462,16 +462,19 @@ bool takePlainLine(Conversion& c, const LineLayout& layout, SatelliteEntry& entr
       !arePlainFields(rest.data(), static_cast<std::size_t>(layout.fields))) {
     return false;
   }
-  // Whole fields are copied (one move each); the flags land on the blanks between values,
-  // which are put back.
-  for (int k = 0; k < layout.copies; ++k) {
-    std::memcpy(entry.line + layout.to[k], rest.data() + layout.from[k], kFieldWidth);
-  }
-  for (std::size_t gap = kValueWidth; gap < kOutputLineSize - 1; gap += kFieldWidth) {
-    std::memcpy(entry.line + gap, "  ", 2);
-  }
-  entry.line[kOutputLineSize - 1] = '\n';
-  if (layout.code >= 0) entry.hasCode = plainFieldIsNonZero(rest.data() + layout.from[layout.code]);
+  const char* const source = rest.data();
+  if (layout.code >= 0) entry.hasCode = plainFieldIsNonZero(source + layout.from[layout.code]);
+  // Whole fields are copied (one move each); their flags land on the blanks between the
+  // values, which are put back.
+  char* const target = entry.line;
+  std::memcpy(target + layout.to[0], source + layout.from[0], kFieldWidth);
+  std::memcpy(target + layout.to[1], source + layout.from[1], kFieldWidth);
+  std::memcpy(target + layout.to[2], source + layout.from[2], kFieldWidth);
+  std::memcpy(target + layout.to[3], source + layout.from[3], kFieldWidth);
+  std::memcpy(target + kValueWidth, "  ", 2);
+  std::memcpy(target + kFieldWidth + kValueWidth, "  ", 2);
+  std::memcpy(target + 2 * kFieldWidth + kValueWidth, "  ", 2);
+  target[kOutputLineSize - 1] = '\n';
   skipBufferedLine(c.in, lineEnd + 1);
   return true;
 }
@@ -515,7 +518,13 @@ bool readRinex2Epoch(Conversion& c, std::string_view line, bool& observations) {
                       "continuacao da lista de satelites esperada (colunas 1-32 em branco)");
       }
     }
-    if (!readListEntry(c, line, 33 + 3 * (k % kListPerLine), e.satellites[k])) return false;
+    const int firstColumn = 33 + 3 * (k % kListPerLine);
+    SatelliteEntry& entry = e.satellites[k];
+    if (readPlainListEntry(line, firstColumn, entry)) {
+      startEntry(entry);
+    } else if (!readUnusualListEntry(c, line, firstColumn, entry)) {
+      return false;
+    }
   }
   for (SatelliteEntry& entry : e.satellites) {
     if (e.flag == 6) entry.gps = false;
@@ -546,7 +555,11 @@ bool readRinex3Epoch(Conversion& c, std::string_view line, bool& observations) {
   const int types = static_cast<int>(c.header.types.size());
   for (SatelliteEntry& entry : e.satellites) {
     if (!readLineInside(c, line, "observacoes da epoca")) return false;
-    if (!readListEntry(c, line, 1, entry)) return false;
+    if (readPlainListEntry(line, 1, entry)) {
+      startEntry(entry);
+    } else if (!readUnusualListEntry(c, line, 1, entry)) {
+      return false;
+    }
     if (e.flag == 6 || !entry.gps) continue;
     for (int type = 0; type < types; ++type) {
       if (!takeField(c, line, 3 + kFieldWidth * static_cast<std::size_t>(type), type, entry)) {

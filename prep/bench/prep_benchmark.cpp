@@ -60,6 +60,11 @@ void convertDay(benchmark::State& state) {
   const std::string output = path + ".out";
   long epochs = 0;
   for (auto _ : state) {
+    // Each run writes a new file, as run.sh does: rewriting the last run's file makes some
+    // file systems (ext4) write it to disk at close, a cost a new file does not pay.
+    state.PauseTiming();
+    std::remove(output.c_str());
+    state.ResumeTiming();
     std::FILE* in = std::fopen(path.c_str(), "rb");
     std::FILE* out = std::fopen(output.c_str(), "wb");
     LineReader reader = makeLineReader(in);

@@ -511,8 +511,7 @@ LongDay longDay(int epochs) {
   for (int e = 0; e < epochs; ++e) {
     const std::string start = epochStart(e / 3600, e / 60 % 60, e % 60);
     day.input += start + "  3G 1G 5G 9\n";
-    day.expectedData +=
-        start + "  3G01G05G09" + std::string(27, ' ') + " 0.000000000\n";
+    day.expectedData += start + "  3G01G05G09" + std::string(27, ' ') + " 0.000000000\n";
     for (int s = 0; s < 3; ++s) {
       char l1[32], c1[32], l2[32], p2[32];
       std::snprintf(l1, sizeof l1, "%14.3f", 100000000.0 + 1000.0 * e + s);

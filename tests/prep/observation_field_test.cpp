@@ -77,7 +77,8 @@ TEST(ObservationField, PlainCheckAgreesWithTheFullScan) {
     for (int k = 0; k < whole; ++k) field += static_cast<char>('0' + digit(random));
     field += '.';
     for (int k = 0; k < 3; ++k) field += static_cast<char>('0' + digit(random));
-    for (int k = 0; k < 2; ++k) field += random() % 2 ? ' ' : static_cast<char>('0' + digit(random));
+    for (int k = 0; k < 2; ++k)
+      field += random() % 2 ? ' ' : static_cast<char>('0' + digit(random));
     for (int k = changes(random); k > 0; --k) field[column(random)] = alphabet[letter(random)];
     SCOPED_TRACE("'" + field + "'");
     const char* text = nullptr;
