@@ -40,8 +40,10 @@ struct SatelliteEntry {
 };
 
 struct Epoch {
-  EpochStamp stamp;     // four-digit year
-  double second = 0.0;  // s of the minute, as stamp.second reads
+  EpochStamp stamp;          // four-digit year; its seconds' text is kept below
+  char secondText[11] = {};  // the seconds as written, without blanks (not terminated)
+  std::size_t secondLength = 0;
+  double second = 0.0;  // s of the minute, as secondText reads
   int flag = 0;
   int count = 0;
   char clock[16] = {};  // receiver clock offset as F12.9, 0.000000000 when absent
@@ -304,7 +306,8 @@ bool readStamp(Conversion& c, std::string_view line, const int columns[6], int y
   e.stamp.day = parts[2];
   e.stamp.hour = parts[3];
   e.stamp.minute = parts[4];
-  e.stamp.second.assign(secondText);
+  secondText.copy(e.secondText, sizeof e.secondText);
+  e.secondLength = std::min(secondText.size(), sizeof e.secondText);
   e.second = second;
   if ((yearWidth == 2 && (parts[0] < 0 || parts[0] > 99)) ||
       !isValidDate(e.stamp.year, e.stamp.month, e.stamp.day) || e.stamp.hour < 0 ||
@@ -642,6 +645,7 @@ std::vector<std::string> headerComments(const Conversion& c) {
 }
 
 bool writeHeader(Conversion& c) {
+  c.epoch.stamp.second.assign(c.epoch.secondText, c.epoch.secondLength);
   std::string header;
   appendObservationHeader(header, c.header, c.report.outputTypes, headerComments(c),
                           std::max(c.options.interval, c.header.interval), c.epoch.stamp);
@@ -667,7 +671,7 @@ bool writeEpoch(Conversion& c) {
     *p++ = ' ';
     p = putTwoDigits(p, part, false);
   }
-  p = putRight(p, e.stamp.second.data(), e.stamp.second.size(), 11);
+  p = putRight(p, e.secondText, e.secondLength, 11);
   p = putBlanks(p, 2);
   *p++ = static_cast<char>('0' + e.flag);
   *p++ = ' ';

@@ -10,19 +10,19 @@ bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 constexpr unsigned char kYes = 0xFF;
 
-// What each column of a plain field may hold, kYes for yes: digits and blanks in columns
-// 1-10 and 15-16, the point in 11, digits in 12-14; in columns 1-9 a digit may not be
-// followed by a blank (the blanks come first).
+// What each column of a plain field may hold: a character from low to low + span (digits,
+// or the point in column 11), and in columns 1-10 and 15-16 a blank (kYes for yes); in
+// columns 1-9 a digit may not be followed by a blank (the blanks come first).
 struct PlainColumns {
-  unsigned char digit[kFieldWidth];
+  unsigned char low[kFieldWidth];
+  unsigned char span[kFieldWidth];
   unsigned char blank[kFieldWidth];
-  unsigned char point[kFieldWidth];
   unsigned char blanksFirst[kFieldWidth];
 };
 constexpr PlainColumns kPlain = {
-    {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, kYes, kYes, kYes, kYes, kYes},
+    {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '.', '0', '0', '0', '0', '0'},
+    {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0, 9, 9, 9, 9, 9},
     {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, 0, 0, 0, kYes, kYes},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kYes, 0, 0, 0, 0, 0},
     {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, 0, 0, 0, 0, 0, 0},
 };
 
@@ -88,14 +88,13 @@ bool arePlainFields(const char* fields, std::size_t count) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(fields);
   for (std::size_t k = 0; k < count; ++k, bytes += kFieldWidth) {
     for (std::size_t i = 0; i < kFieldWidth; ++i) {
-      const unsigned char digit = all(static_cast<unsigned char>(bytes[i] - '0') <= 9);
+      const unsigned char inRange =
+          all(static_cast<unsigned char>(bytes[i] - kPlain.low[i]) <= kPlain.span[i]);
       const unsigned char blank = all(bytes[i] == ' ');
-      const unsigned char point = all(bytes[i] == '.');
       const unsigned char blankNext = all(bytes[i + 1] == ' ');
-      const unsigned char allowed =
-          (digit & kPlain.digit[i]) | (blank & kPlain.blank[i]) | (point & kPlain.point[i]);
+      const unsigned char allowed = inRange | (blank & kPlain.blank[i]);
       refused[i] |=
-          static_cast<unsigned char>(~allowed) | (digit & blankNext & kPlain.blanksFirst[i]);
+          static_cast<unsigned char>(~allowed) | (inRange & blankNext & kPlain.blanksFirst[i]);
     }
   }
   return allZero(refused);
