@@ -45,10 +45,10 @@ for target in "${targets[@]}"; do
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
-  units=$(find "$corpus" -type f | wc -l)
+  corp=$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[a-zA-Z]*\).*/\1/p' <<<"$last")
   found=$(find "$findings" -type f | wc -l)
-  summary+=("$(printf '%-26s runs %-9s exec/s %-6s cov %-5s ft %-6s corpus %-5s findings %s' \
-    "$target" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" "$units" "$found")")
+  summary+=("$(printf '%-26s runs %-9s exec/s %-6s cov %-5s ft %-6s corpus %-12s findings %s' \
+    "$target" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$found")")
   if [ $rc -ne 0 ]; then
     status=1
     grep -E 'ERROR|SUMMARY|fuzz check failed|Test unit written' "$log" | head -5 || true
