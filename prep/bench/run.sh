@@ -8,11 +8,15 @@ trap 'rm -rf "$work"' EXIT
 
 "$build/prep/make_synthetic_day" "$work/day.11o" 86400 10
 echo "entrada: $(wc -l < "$work/day.11o") linhas, $(du -h "$work/day.11o" | cut -f1)"
-cat "$work/day.11o" > /dev/null  # both runs read from the page cache
+sync "$work/day.11o"              # on disk now, not written back while the runs read it
+cat "$work/day.11o" > /dev/null  # all runs read from the page cache
 
-best() {  # best wall time in seconds of three runs of the command
+best() {  # best wall time in seconds of five runs of the command
   local best=""
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
+    # Each run writes a new file: replacing the last run's file makes some file systems
+    # (ext4) write it to disk first, a cost a new file does not pay.
+    rm -f "$work/copy.11o" "$work/out.o"
     local start end
     start=$(date +%s.%N)
     "$@" > /dev/null
