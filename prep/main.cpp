@@ -52,13 +52,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavorin-prep: nao foi possivel abrir %s\n", command.input.c_str());
     return 1;
   }
-  // Written beside the output and renamed at the end, so a refused input never leaves a
-  // partial file under the output's name.
-  const std::string partial = command.output + ".parcial";
-  std::FILE* out = std::fopen(partial.c_str(), "wb");
+  // A regular file is written beside the output and renamed at the end, so a refused input
+  // never leaves a partial file under the output's name. A device or a pipe (/dev/stdout) is
+  // written in place: renaming over it would replace the device itself.
+  std::error_code statusError;
+  const auto outputStatus = std::filesystem::status(command.output, statusError);
+  const bool inPlace = std::filesystem::exists(outputStatus) &&
+                       !std::filesystem::is_regular_file(outputStatus);
+  const std::string written = inPlace ? command.output : command.output + ".parcial";
+  std::FILE* out = std::fopen(written.c_str(), "wb");
   if (out == nullptr) {
     std::fclose(in);
-    std::fprintf(stderr, "tavorin-prep: nao foi possivel criar %s\n", partial.c_str());
+    std::fprintf(stderr, "tavorin-prep: nao foi possivel criar %s\n", written.c_str());
     return 1;
   }
   LineReader reader = makeLineReader(in);
@@ -76,15 +81,17 @@ int main(int argc, char** argv) {
     error = ConversionError{0, "erro ao gravar o arquivo de saida"};
   }
   if (!converted) {
-    std::remove(partial.c_str());
+    if (!inPlace) std::remove(written.c_str());
     return reportFailure(command.input, error);
   }
-  std::error_code renameError;
-  std::filesystem::rename(partial, command.output, renameError);
-  if (renameError) {
-    std::remove(partial.c_str());
-    std::fprintf(stderr, "tavorin-prep: nao foi possivel gravar %s\n", command.output.c_str());
-    return 1;
+  if (!inPlace) {
+    std::error_code renameError;
+    std::filesystem::rename(written, command.output, renameError);
+    if (renameError) {
+      std::remove(written.c_str());
+      std::fprintf(stderr, "tavorin-prep: nao foi possivel gravar %s\n", command.output.c_str());
+      return 1;
+    }
   }
   std::printf("tavorin-prep %s: %s -> %s\n", command.navigation ? "nav" : "obs",
               command.input.c_str(), command.output.c_str());

@@ -1,6 +1,8 @@
 #include "prep/command_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +179,27 @@ TEST_F(Program, FilesThatCannotBeOpenedAreNamed) {
   EXPECT_EQ(
       run("nav '" + prep_test::fixturePath("good_v2.n") + "' '" + path("no/such/out.n") + "'"), 1);
   EXPECT_NE(err().find("nao foi possivel criar"), std::string::npos);
+}
+
+// A pipe or device named as the output is written in place, never replaced by a renamed file.
+TEST_F(Program, OutputThatIsNotARegularFileStaysWhatItIs) {
+  const std::string fifo = path("pipe.o");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open here, so the program's open does not wait; the converted fixture fits in the
+  // pipe's buffer, so its writes do not wait either.
+  const int pipe = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  EXPECT_EQ(run("obs '" + prep_test::fixturePath("good_v2.o") + "' '" + fifo + "'"), 0);
+  std::string converted;
+  char block[4096];
+  for (ssize_t got; (got = ::read(pipe, block, sizeof block)) > 0;) converted.append(block, got);
+  ::close(pipe);
+  EXPECT_EQ(prep_test::withoutSecondLine(converted),
+            prep_test::withoutSecondLine(
+                prep_test::readFile(prep_test::fixturePath("good_v2.o.expected"))));
+  std::error_code ignored;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo, ignored));
+  EXPECT_FALSE(prep_test::fileExists(fifo + ".parcial"));
 }
 
 }  // namespace
