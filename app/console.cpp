@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdlib>
 
 namespace console {
@@ -20,6 +21,8 @@ void (*endHandler)() = nullptr;
 struct termios savedMode;
 volatile sig_atomic_t modeChanged = 0;
 volatile sig_atomic_t coloursChanged = 0;
+
+constexpr std::size_t kMaxWordLength = std::size_t{1} << 24;
 
 constexpr char kScreenSetup[] = "\x1b[30;107m\x1b[2J\x1b[H";
 constexpr char kColourReset[] = "\x1b[0m";
@@ -104,7 +107,8 @@ std::string readWord() {
   if (c == EOF) endOfInput();
   std::string word;
   while (c != EOF && !std::isspace(static_cast<unsigned char>(c))) {
-    word.push_back(static_cast<char>(c));
+    // No name comes near this; the rest of an endless word is read but not kept.
+    if (word.size() < kMaxWordLength) word.push_back(static_cast<char>(c));
     c = std::getc(in);
   }
   if (c != EOF) std::ungetc(c, in);

@@ -20,7 +20,9 @@ void bindInput(std::FILE* in);
 int readIntInRange(int low, int high);
 
 // Reads one white-space delimited word like "%s"; the white space after it stays in the
-// stream. End of input ends the process with status 0.
+// stream. A word is kept whole up to 16 MiB (any real name); beyond that the rest is read
+// and dropped, so an endless word cannot fill the memory. End of input ends the process
+// with status 0.
 std::string readWord();
 
 // Black text on a bright white background and an empty screen, when standard output is a

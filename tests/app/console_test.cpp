@@ -69,6 +69,15 @@ TEST_F(ConsoleInput, WordKeepsLongTokensWhole) {
   EXPECT_EQ(console::readWord(), "rest");
 }
 
+TEST_F(ConsoleInput, EndlessWordKeepsOnlyItsFirstSixteenMebibytes) {
+  const std::size_t limit = std::size_t{1} << 24;
+  feed(std::string(limit + 4096, 'w') + " next");
+  const std::string word = console::readWord();
+  EXPECT_EQ(word.size(), limit);
+  EXPECT_EQ(word.find_first_not_of('w'), std::string::npos);
+  EXPECT_EQ(console::readWord(), "next");
+}
+
 using ConsoleInputDeathTest = ConsoleInput;
 
 TEST_F(ConsoleInputDeathTest, EndOfInputEndsTheProcessWithStatusZero) {
