@@ -337,16 +337,7 @@ TEST(NavigationReader, StopsAtTheTableCapacity) {
   }
 }
 
-class NavigationDialogue : public testing::Test {
- protected:
-  void answer(const std::string& keys) {
-    input_ = fileWithText(keys);
-    console::bindInput(input_.get());
-  }
-  void TearDown() override { console::bindInput(nullptr); }
-
-  rinex_test::FilePointer input_{nullptr, &std::fclose};
-};
+using NavigationDialogue = rinex_test::DialogueTest;
 
 constexpr char kDialogue[] =
     "\n\n\n          Lendo arquivo RINEX NAVEGACAO... \n\n"

@@ -479,17 +479,7 @@ TEST(ObservationReader, SecondSmallerFileLeavesOldSlotsBeyondTheCounts) {
   EXPECT_EQ(store->epochs[2].satelliteCount, 9);  // epoch beyond the new count
 }
 
-// The dialogue half reads its answers from the console's token stream.
-class ObservationDialogue : public testing::Test {
- protected:
-  void answer(const std::string& keys) {
-    input_ = fileWithText(keys);
-    console::bindInput(input_.get());
-  }
-  void TearDown() override { console::bindInput(nullptr); }
-
-  rinex_test::FilePointer input_{nullptr, &std::fclose};
-};
+using ObservationDialogue = rinex_test::DialogueTest;
 
 constexpr char kDialogue[] =
     "\n\n\n          Lendo arquivo RINEX OBSERVACAO... \n\n"

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "app/console.h"
 #include "store/data_store.h"
 
 namespace rinex_test {
@@ -54,5 +57,17 @@ inline int occurrences(const std::string& text, const std::string& piece) {
   for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
   return count;
 }
+
+// A reader's dialogue half takes its answers from the console's token stream.
+class DialogueTest : public testing::Test {
+ protected:
+  void answer(const std::string& keys) {
+    input_ = fileWithText(keys);
+    console::bindInput(input_.get());
+  }
+  void TearDown() override { console::bindInput(nullptr); }
+
+  FilePointer input_{nullptr, &std::fclose};
+};
 
 }  // namespace rinex_test
