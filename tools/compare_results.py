@@ -9,6 +9,8 @@ import math
 import re
 import sys
 
+from make_examples import east_north_up
+
 BLOCK = re.compile(r"Epoca (\d+)\nX = *(\S+) m\nY = *(\S+) m\nZ = *(\S+) m\nREC = (\S+) seg\n")
 
 
@@ -32,17 +34,6 @@ def read_truth(path):
                 key, value = (part.strip() for part in line.split("=", 1))
                 receiver[key] = float(value)
     return receiver
-
-
-def east_north_up(latitude, longitude, d):
-    lat = math.radians(latitude)
-    lon = math.radians(longitude)
-    east = -math.sin(lon) * d[0] + math.cos(lon) * d[1]
-    north = (-math.sin(lat) * math.cos(lon) * d[0] - math.sin(lat) * math.sin(lon) * d[1]
-             + math.cos(lat) * d[2])
-    up = (math.cos(lat) * math.cos(lon) * d[0] + math.cos(lat) * math.sin(lon) * d[1]
-          + math.sin(lat) * d[2])
-    return east, north, up
 
 
 def main(argv=None):
