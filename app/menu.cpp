@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "positioning/epoch_adjustment.h"
 #include "rinex/navigation_listing.h"
 #include "rinex/navigation_reader.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "positioning/epoch_adjustment.h"
 #include "positioning/satellite_orbit.h"
 #include "store/data_store.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "app/menu.h"
 #include "fuzz/fuzz_support.h"
 

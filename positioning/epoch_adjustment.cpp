@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "positioning/matrix.h"
 #include "positioning/results_writer.h"
 #include "positioning/satellite_orbit.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "rinex/input_file.h"
 
-#include "app/console.h"
+#include "console/console.h"
 
 std::FILE* openInputFile(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "r");

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "rinex/field_scanner.h"
 #include "rinex/input_file.h"
 #include "rinex/header_facts.h"

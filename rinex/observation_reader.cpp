@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "rinex/field_scanner.h"
 #include "rinex/input_file.h"
 #include "rinex/header_facts.h"

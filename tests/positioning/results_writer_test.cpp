@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "tests/positioning/test_support.h"
 
 namespace {

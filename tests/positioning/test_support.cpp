@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/console.h"
+#include "console/console.h"
 
 namespace testing_support {
 

@@ -27,7 +27,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "positioning/epoch_adjustment.h"
 #include "prep_test_support.h"
 #include "rinex/navigation_reader.h"

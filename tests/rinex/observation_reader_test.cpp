@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "tests/rinex/rinex_test_support.h"
 
 namespace {

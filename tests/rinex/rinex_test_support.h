@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "store/data_store.h"
 
 namespace rinex_test {

@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "console/console.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -14,6 +14,7 @@ namespace console {
 namespace {
 
 std::FILE* input = nullptr;
+std::FILE* problemStream = nullptr;  // null: standard error
 void (*endHandler)() = nullptr;
 
 // Terminal state to put back; written before it is marked valid, so the signal handler
@@ -159,13 +160,16 @@ void installExitHandlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+void bindProblems(std::FILE* problems) { problemStream = problems; }
+
 void reportProblem(const char* format, ...) {
+  std::FILE* problems = problemStream != nullptr ? problemStream : stderr;
   std::fflush(stdout);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  std::vfprintf(problems, format, arguments);
   va_end(arguments);
-  std::fflush(stderr);
+  std::fflush(problems);
 }
 
 }  // namespace console

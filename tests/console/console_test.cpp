@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +88,22 @@ TEST_F(ConsoleInputDeathTest, EndOfInputEndsTheProcessWithStatusZero) {
   EXPECT_EXIT(console::readIntInRange(0, 5), ::testing::ExitedWithCode(0), "");
   feed("");
   EXPECT_EXIT(console::readWord(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ConsoleProblems, GoToTheBoundStreamAndBackToStandardError) {
+  std::FILE* problems = std::tmpfile();
+  ASSERT_NE(problems, nullptr);
+  console::bindProblems(problems);
+  console::reportProblem("Epoca %d: %s\n", 3, "campo ilegivel");
+  console::bindProblems(nullptr);
+  testing::internal::CaptureStderr();
+  console::reportProblem("depois\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "depois\n");
+  std::rewind(problems);
+  char text[64] = {};
+  const std::size_t size = std::fread(text, 1, sizeof text - 1, problems);
+  std::fclose(problems);
+  EXPECT_EQ(std::string(text, size), "Epoca 3: campo ilegivel\n");
 }
 
 }  // namespace

@@ -43,7 +43,11 @@ void setEndHandler(void (*handler)());
 // Restores the terminal on normal exit, SIGINT and SIGTERM. Called once at start.
 void installExitHandlers();
 
-// Writes a message to standard error after flushing standard output, so that messages
+// Rebinds the stream that problems are reported to (standard error by default). Tests bind
+// a memory stream; nullptr restores standard error.
+void bindProblems(std::FILE* problems);
+
+// Writes a message to the problems stream after flushing standard output, so that messages
 // and the dialogue keep their order on a shared console.
 void reportProblem(const char* format, ...)
 #if defined(__GNUC__)
