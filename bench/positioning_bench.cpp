@@ -31,24 +31,24 @@ std::unique_ptr<DataStore> makeCapacityStore(int satellites) {
       EphemerisRecord& record = store->ephemerides[store->ephemerisCount++];
       record = EphemerisRecord{i + 1, 7, 3, 15, epoch.hour, epoch.minute, epoch.second, {}};
       double* v = record.values;
-      v[0] = 1e-5 * (i - 10);  // clock bias, s
-      v[1] = 1e-12;            // clock drift
-      v[5] = 900.0;            // delta n: with e = 0.01 the radius changes at 0.8 c
-      v[6] = 1.9;              // M0
-      v[8] = 0.01;             // e
-      v[10] = 5153.6;          // sqrt(A)
-      v[11] = receiveTime;     // toe
-      v[13] = 0.9 * i;         // OMEGA0
-      v[15] = 0.3 + 0.37 * i;  // i0
-      v[17] = 0.45 * i;        // omega
-      v[4] = 40.0;             // Crs and the other harmonic terms of a real record
-      v[7] = 2e-6;
-      v[9] = 8e-6;
-      v[12] = 1e-7;
-      v[14] = -1e-7;
-      v[16] = 250.0;
-      v[18] = -8e-9;
-      v[19] = 2e-10;
+      v[kClockBias] = 1e-5 * (i - 10);
+      v[kClockDrift] = 1e-12;
+      v[kDeltaN] = 900.0;  // with e = 0.01 the radius changes at 0.8 c
+      v[kM0] = 1.9;
+      v[kEccentricity] = 0.01;
+      v[kSqrtA] = 5153.6;
+      v[kToe] = receiveTime;
+      v[kOmega0] = 0.9 * i;
+      v[kI0] = 0.3 + 0.37 * i;
+      v[kOmega] = 0.45 * i;
+      v[kCrs] = 40.0;  // and the other harmonic terms of a real record
+      v[kCuc] = 2e-6;
+      v[kCus] = 8e-6;
+      v[kCic] = 1e-7;
+      v[kCis] = -1e-7;
+      v[kCrc] = 250.0;
+      v[kOmegaDot] = -8e-9;
+      v[kIdot] = 2e-10;
     }
   }
   return store;

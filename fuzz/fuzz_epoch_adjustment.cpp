@@ -35,7 +35,7 @@ constexpr SceneSatellite kScene[] = {
     {27, 22096023.800, 7.33038285838e-01, 6.0e-03, 4.88692190558, 9.59931088597e-01, 0.9},
 };
 constexpr int kSceneSize = sizeof kScene / sizeof kScene[0];
-constexpr double kToe = 302400.0;  // s of the GPS week: Wednesday 12:00
+constexpr double kSceneToe = 302400.0;  // s of the GPS week: Wednesday 12:00
 
 // Takes values from the bytes; past their end every value is kept as it is.
 class ByteSource {
@@ -120,16 +120,16 @@ void buildRecord(ByteSource& in, EphemerisRecord& record, const SceneSatellite& 
   record.minute = in.integer(0);
   record.second = static_cast<float>(in.real(0.0));
   double base[kEphemerisValues] = {};
-  base[3] = 1.0;
-  base[6] = s.meanAnomaly;
-  base[8] = s.eccentricity;
-  base[10] = 5153.6;
-  base[11] = kToe;
-  base[13] = s.nodeLongitude;
-  base[15] = s.inclination;
-  base[17] = s.perigee;
-  base[21] = 1316.0;
-  base[27] = kToe - 30.0;
+  base[kIssueOfData] = 1.0;
+  base[kM0] = s.meanAnomaly;
+  base[kEccentricity] = s.eccentricity;
+  base[kSqrtA] = 5153.6;
+  base[kToe] = kSceneToe;
+  base[kOmega0] = s.nodeLongitude;
+  base[kI0] = s.inclination;
+  base[kOmega] = s.perigee;
+  base[kGpsWeek] = 1316.0;
+  base[kTransmissionTime] = kSceneToe - 30.0;
   for (int i = 0; i < kEphemerisValues; ++i) record.values[i] = in.real(base[i]);
 }
 

@@ -32,17 +32,12 @@ void clear(Adjustment& m) {
 // Unordered (NaN) comparisons count as equal, so a NaN ends the epoch too.
 bool sameValue(double a, double b) { return !(a < b || a > b); }
 
-int clampedCount(int count, int capacity) {
-  if (count < 0) return 0;
-  return count < capacity ? count : capacity;
-}
-
 // Forms the rows of the usable satellites of epoch j; returns their number.
 int formRows(DataStore& store, int j, double receiverClockEstimate, bool firstIteration,
              Adjustment& m, std::FILE* out) {
   const ObservationEpoch& epoch = store.epochs[j];
   const ApproxPosition& approx = store.approx;
-  const int slots = clampedCount(epoch.satelliteCount, kMaxSatellites);
+  const int slots = slotsInUse(epoch);
   int rows = 0;
   for (int i = 0; i < slots; ++i) {
     if (!computeSatellite(store, j, i, receiverClockEstimate, out)) {
@@ -58,7 +53,7 @@ int formRows(DataStore& store, int j, double receiverClockEstimate, bool firstIt
     const double dx = w.satX - approx.x;
     const double dy = w.satY - approx.y;
     const double dz = w.satZ - approx.z;
-    const double rho = std::pow(std::pow(dx, 2.0) + std::pow(dy, 2.0) + std::pow(dz, 2.0), 0.5);
+    const double rho = computeGeometricRange(dx, dy, dz);
     m.l.values[rows][0] = (epoch.pseudorange[i] - rho) + kSpeedOfLight * w.satClockOffset;
     m.a.values[rows][0] = -dx / rho;
     m.a.values[rows][1] = -dy / rho;
@@ -130,7 +125,7 @@ int adjustEpoch(DataStore& store, int j, std::FILE* out) {
 void processEpochs(DataStore& store) { processEpochs(store, stdout); }
 
 void processEpochs(DataStore& store, std::FILE* out) {
-  const int epochCount = clampedCount(store.epochCount, kMaxEpochs);
+  const int epochCount = epochsInUse(store);
   const ApproxPosition& approx = store.approx;
   if (epochCount > 0 && approx.x == 0.0 && approx.y == 0.0 && approx.z == 0.0) {
     console::reportProblem(

@@ -9,11 +9,6 @@ namespace {
 // 0xF3 is the o with acute accent of ISO 8859-1.
 constexpr char kHeader[] = "\r\nCoordenadas Ajustadas e Erro do Rel\xF3gio do Receptor:\r\n";
 
-int epochsInUse(const DataStore& store) {
-  if (store.epochCount < 0) return 0;
-  return store.epochCount < kMaxEpochs ? store.epochCount : kMaxEpochs;
-}
-
 }  // namespace
 
 bool writeResults(const DataStore& store, std::FILE* file) {

@@ -10,30 +10,6 @@ constexpr double kHoursPerMinute = 1.0 / 60.0;
 constexpr double kHoursPerSecond = 1.0 / 3600.0;
 constexpr double kHalfPi = kPi / 2.0;
 
-// Slots of EphemerisRecord::values read here.
-enum Slot {
-  kClockBias = 0,
-  kClockDrift = 1,
-  kClockDriftRate = 2,
-  kCrs = 4,
-  kDeltaN = 5,
-  kM0 = 6,
-  kCuc = 7,
-  kEccentricity = 8,
-  kCus = 9,
-  kSqrtA = 10,
-  kToe = 11,
-  kCic = 12,
-  kOmega0 = 13,
-  kCis = 14,
-  kI0 = 15,
-  kCrc = 16,
-  kOmega = 17,
-  kOmegaDot = 18,
-  kIdot = 19,
-  kHealth = 24,
-};
-
 double hoursOfDay(std::int32_t hour, std::int32_t minute, float second) {
   return static_cast<double>(hour) + static_cast<double>(minute) * kHoursPerMinute +
          static_cast<double>(second) * kHoursPerSecond;
@@ -78,7 +54,7 @@ bool selectEphemeris(const DataStore& store, std::int32_t prn, const Observation
                      int& chosen) {
   const std::int64_t epochDay = computeDayNumber(epoch.day, epoch.month, epoch.year);
   const double epochHours = hoursOfDay(epoch.hour, epoch.minute, epoch.second);
-  const int count = store.ephemerisCount < kMaxEphemerides ? store.ephemerisCount : kMaxEphemerides;
+  const int count = recordsInUse(store);
   float best = kEphemerisWindowHours;
   bool found = false;
   for (int k = 0; k < count; ++k) {
@@ -197,6 +173,10 @@ double computeSatY(double orbitPlaneX, double orbitPlaneY, double inclination,
 
 double computeSatZ(double orbitPlaneY, double inclination) {
   return orbitPlaneY * std::sin(inclination);
+}
+
+double computeGeometricRange(double dx, double dy, double dz) {
+  return std::pow(std::pow(dx, 2.0) + std::pow(dy, 2.0) + std::pow(dz, 2.0), 0.5);
 }
 
 bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstimate,

@@ -84,6 +84,10 @@ double computeSatY(double orbitPlaneX, double orbitPlaneY, double inclination,
                    double nodeLongitude);
 double computeSatZ(double orbitPlaneY, double inclination);
 
+// (dx^2 + dy^2 + dz^2)^(1/2), in m: the distance from the receiver's approximate position to
+// the satellite, from the coordinate differences satellite - receiver (m).
+double computeGeometricRange(double dx, double dy, double dz);
+
 // Fills satelliteWork[j][i] for slot i of epoch j at the given receiver clock estimate (s)
 // and prints the slot's heading and X, Y, Z to out. Without a usable record it prints the
 // heading only, keeps the two receive-side times, zeroes the rest and returns false.

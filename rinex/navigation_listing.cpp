@@ -34,6 +34,6 @@ void listRecord(const EphemerisRecord& record, int itemNumber, std::FILE* out) {
 }  // namespace
 
 void listEphemerides(const DataStore& store, std::FILE* out) {
-  const int count = std::clamp(store.ephemerisCount, 0, kMaxEphemerides);
+  const int count = recordsInUse(store);
   for (int r = 0; r < count; ++r) listRecord(store.ephemerides[r], r + 1, out);
 }

@@ -29,8 +29,50 @@ struct ObservationEpoch {
   double pseudorange[kMaxSatellites];       // m, same index as prn
 };
 
+// The 31 broadcast values of a GPS navigation record, in file order: the three clock terms
+// of the PRN / EPOCH / SV CLK line, then four per BROADCAST ORBIT line (the seventh has three
+// values, and may stop after the transmission time).
+enum EphemerisValue {
+  kClockBias = 0,         // s (af0)
+  kClockDrift = 1,        // s/s (af1)
+  kClockDriftRate = 2,    // s/s^2 (af2)
+  kIssueOfData = 3,       // IODE
+  kCrs = 4,               // m
+  kDeltaN = 5,            // rad/s
+  kM0 = 6,                // rad
+  kCuc = 7,               // rad
+  kEccentricity = 8,      // e
+  kCus = 9,               // rad
+  kSqrtA = 10,            // m^(1/2)
+  kToe = 11,              // s of the GPS week
+  kCic = 12,              // rad
+  kOmega0 = 13,           // rad
+  kCis = 14,              // rad
+  kI0 = 15,               // rad
+  kCrc = 16,              // m
+  kOmega = 17,            // rad
+  kOmegaDot = 18,         // rad/s
+  kIdot = 19,             // rad/s
+  kL2Codes = 20,          // codes on L2
+  kGpsWeek = 21,          // week of toe
+  kL2PDataFlag = 22,      // L2 P data flag
+  kAccuracy = 23,         // m (SV accuracy)
+  kHealth = 24,           // SV health, 0 is healthy
+  kGroupDelay = 25,       // s (TGD)
+  kIssueOfClock = 26,     // IODC
+  kTransmissionTime = 27, // s of the GPS week
+  kFitInterval = 28,      // h
+  kSpare1 = 29,
+  kSpare2 = 30,
+};
+constexpr int kClockLineValues = 3;  // on the PRN / EPOCH / SV CLK line
+constexpr int kOrbitLineValues = 4;  // on BROADCAST ORBIT lines 1 to 6 (7 holds the last 4)
+constexpr int kOrbitLines = 7;
+static_assert(kClockLineValues + kOrbitLines * kOrbitLineValues == kEphemerisValues,
+              "the record's lines hold the 31 values");
+
 // One broadcast ephemeris record: PRN, clock epoch and the 31 values in file order
-// (clock bias, drift, drift rate, then the seven broadcast-orbit lines).
+// (EphemerisValue names each).
 struct EphemerisRecord {
   std::int32_t prn;
   std::int32_t year;
@@ -91,3 +133,17 @@ struct DataStore {
   EpochSolution solutions[kMaxEpochs];
   SatelliteWork satelliteWork[kMaxEpochs][kMaxSatellites];
 };
+
+// The counts bound what is looked at; a count outside its capacity (a store no reader made)
+// is taken as the nearest bound.
+inline int countInUse(std::int32_t count, int capacity) {
+  if (count < 0) return 0;
+  return count < capacity ? count : capacity;
+}
+inline int epochsInUse(const DataStore& store) { return countInUse(store.epochCount, kMaxEpochs); }
+inline int recordsInUse(const DataStore& store) {
+  return countInUse(store.ephemerisCount, kMaxEphemerides);
+}
+inline int slotsInUse(const ObservationEpoch& epoch) {
+  return countInUse(epoch.satelliteCount, kMaxSatellites);
+}

@@ -8,8 +8,8 @@ namespace {
 constexpr double kGM = 3.98601e14;              // m^3/s^2
 constexpr double kOmegaEarth = 7.292115147e-5;  // rad/s
 constexpr double kC = 299792458.0;              // m/s
-constexpr double kToe = 381600.0;               // Thursday 10:00
-constexpr double kSqrtA = 5153.6;
+constexpr double kFirstToe = 381600.0;               // Thursday 10:00
+constexpr double kOrbitSqrtA = 5153.6;
 constexpr double kInclination = 0.9599;
 
 using Rotation = double[3][3];
@@ -42,7 +42,7 @@ double distance(const Vector3& a, const Vector3& b) {
 }
 
 CircularOrbit plane(double node, double meanAnomaly, double af0, double af1) {
-  CircularOrbit orbit{kSqrtA, kInclination, node, meanAnomaly, kToe, af0, af1};
+  CircularOrbit orbit{kOrbitSqrtA, kInclination, node, meanAnomaly, kFirstToe, af0, af1};
   orbit.deltaN = 4.2e-9;
   orbit.nodeRate = -8.1e-9;
   orbit.inclinationRate = 2.0e-10;
@@ -101,10 +101,10 @@ void loadConstellation(DataStore& store, int epochs, const Vector3& receiver,
                        const ApproxPosition& approx, double receiverClock) {
   for (const ConstellationSatellite& satellite : kConstellation) {
     CircularOrbit early = satellite.orbit;
-    early.toe = kToe - 7200.0;
+    early.toe = kFirstToe - 7200.0;
     early.meanAnomaly += 0.5;
     CircularOrbit late = satellite.orbit;
-    late.toe = kToe + 7200.0;
+    late.toe = kFirstToe + 7200.0;
     late.node += 0.3;
     addRecord(store, makeRecord(satellite.prn, {7, 3, 15, 8, 0, 0.0f}, early));
     addRecord(store, makeRecord(satellite.prn, {7, 3, 15, 10, 0, 0.0f}, satellite.orbit));
@@ -133,8 +133,8 @@ void loadRunawayEpoch(DataStore& store, int satellites) {
     CircularOrbit orbit{5153.6, 0.3 + 0.37 * i, 0.9 * i, 1.9, 382500.0, 0.0, 0.0};
     orbit.deltaN = 11.3;
     EphemerisRecord record = makeRecord(i + 1, {7, 3, 15, 10, 15, 0.0f}, orbit);
-    record.values[8] = 0.5;        // eccentricity
-    record.values[17] = 0.45 * i;  // argument of perigee
+    record.values[kEccentricity] = 0.5; // eccentricity
+    record.values[kOmega] = 0.45 * i; // argument of perigee
     addRecord(store, record);
     addSlot(store, 0, i + 1, 22000000.0);
   }

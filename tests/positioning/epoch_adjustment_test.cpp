@@ -189,7 +189,7 @@ TEST_F(Constellation, SatelliteWithoutUsableEphemerisIsLeftOut) {
       testing_support::CircularOrbit orbit = kConstellation[0].orbit;
       orbit.node += 1.0;
       EphemerisRecord record = testing_support::makeRecord(40, {7, 3, 15, 10, 0, 0.0f}, orbit);
-      record.values[24] = 1.0;
+      record.values[kHealth] = 1.0;
       testing_support::addRecord(*withExtra, record);
     }
     for (int j = 0; j < 3; ++j) {

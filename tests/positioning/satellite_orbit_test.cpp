@@ -273,6 +273,14 @@ struct OneSlot {
   }
 };
 
+TEST(GeometricRange, EuclideanNormOfTheDifferences) {
+  // Pythagorean quadruples: the range is an exact integer, whatever the signs.
+  EXPECT_EQ(computeGeometricRange(3.0, 4.0, 12.0), 13.0);
+  EXPECT_EQ(computeGeometricRange(-2.0e7, 0.0, 0.0), 2.0e7);
+  EXPECT_EQ(computeGeometricRange(-1.0e6, 2.0e6, -2.0e6), 3.0e6);
+  EXPECT_EQ(computeGeometricRange(0.0, 0.0, 0.0), 0.0);
+}
+
 TEST(ComputeSatellite, CircularEquatorialOrbitClosedForm) {
   // Thursday 15 March 2007, 10:15:00 is 382500 s of the week.
   struct Case {

@@ -66,16 +66,16 @@ EphemerisRecord makeRecord(std::int32_t prn, const EpochTime& time, const Circul
   record.hour = time.hour;
   record.minute = time.minute;
   record.second = time.second;
-  record.values[0] = orbit.af0;
-  record.values[1] = orbit.af1;
-  record.values[5] = orbit.deltaN;
-  record.values[6] = orbit.meanAnomaly;
-  record.values[10] = orbit.sqrtA;
-  record.values[11] = orbit.toe;
-  record.values[13] = orbit.node;
-  record.values[15] = orbit.inclination;
-  record.values[18] = orbit.nodeRate;
-  record.values[19] = orbit.inclinationRate;
+  record.values[kClockBias] = orbit.af0;
+  record.values[kClockDrift] = orbit.af1;
+  record.values[kDeltaN] = orbit.deltaN;
+  record.values[kM0] = orbit.meanAnomaly;
+  record.values[kSqrtA] = orbit.sqrtA;
+  record.values[kToe] = orbit.toe;
+  record.values[kOmega0] = orbit.node;
+  record.values[kI0] = orbit.inclination;
+  record.values[kOmegaDot] = orbit.nodeRate;
+  record.values[kIdot] = orbit.inclinationRate;
   return record;
 }
 
