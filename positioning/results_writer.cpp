@@ -23,8 +23,6 @@ bool writeResults(const DataStore& store, std::FILE* file) {
   return ok;
 }
 
-void saveResults(const DataStore& store) { saveResults(store, stdout); }
-
 void saveResults(const DataStore& store, std::FILE* out) {
   for (;;) {
     std::fputs("\n Salvar Como (Nome.txt): ", out);

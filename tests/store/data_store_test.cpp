@@ -18,13 +18,24 @@ static_assert(std::is_trivial_v<DataStore> && std::is_standard_layout_v<DataStor
 static_assert(kMaxEpochs == 30 && kMaxSatellites == 20 && kEphemerisValues == 31);
 static_assert(kMaxEphemerides >= 2000);
 
-DataStore staticStore;
+TEST(CountsInUse, StayWithinZeroAndTheCapacity) {
+  struct Case {
+    std::int32_t count;
+    int expected;
+  };
+  const Case cases[] = {{-2147483647 - 1, 0}, {-1, 0}, {0, 0}, {1, 1}, {29, 29}, {30, 30},
+                        {31, 30}, {2147483647, 30}};
+  for (const Case& c : cases) EXPECT_EQ(countInUse(c.count, kMaxEpochs), c.expected) << c.count;
 
-TEST(DataStore, StaticInstanceStartsAllZero) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&staticStore);
-  std::size_t nonZero = 0;
-  for (std::size_t k = 0; k < sizeof staticStore; ++k) nonZero += bytes[k] != 0;
-  EXPECT_EQ(nonZero, 0u);
+  ObservationEpoch epoch{};
+  epoch.satelliteCount = 21;
+  EXPECT_EQ(slotsInUse(epoch), kMaxSatellites);
+  DataStore* store = new DataStore{};
+  store->epochCount = -3;
+  store->ephemerisCount = kMaxEphemerides + 1;
+  EXPECT_EQ(epochsInUse(*store), 0);
+  EXPECT_EQ(recordsInUse(*store), kMaxEphemerides);
+  delete store;
 }
 
 }  // namespace
