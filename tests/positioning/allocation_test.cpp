@@ -43,7 +43,7 @@ TEST(ProcessEpochs, AllocatesNothing) {
   testing_support::ScriptedInput input("0");
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  testing_support::CapturedDescriptor err(2);
+  testing_support::CapturedProblems err;
   // The counter must see this test's own allocations, or it proves nothing.
   const long beforeProbe = allocations.load();
   delete new int(1);

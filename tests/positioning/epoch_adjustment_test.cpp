@@ -17,7 +17,7 @@
 
 namespace {
 
-using testing_support::CapturedDescriptor;
+using testing_support::CapturedProblems;
 using testing_support::kConstellation;
 using testing_support::kConstellationSize;
 using testing_support::kStation;
@@ -36,7 +36,7 @@ struct Transcript {
 Transcript process(DataStore& store, const std::string& answers) {
   ScriptedInput input(answers);
   std::FILE* out = std::tmpfile();
-  CapturedDescriptor err(2);
+  CapturedProblems err;
   processEpochs(store, out);
   Transcript run{testing_support::readAll(out), err.text()};
   std::fclose(out);

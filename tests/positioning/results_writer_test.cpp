@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::CapturedDescriptor;
+using testing_support::CapturedProblems;
 using testing_support::ScriptedInput;
 
 const std::string kHeader = "\r\nCoordenadas Ajustadas e Erro do Rel\xF3gio do Receptor:\r\n";
@@ -156,7 +156,7 @@ TEST_F(SaveDialogue, AsksAgainWhenTheFileCannotBeCreated) {
 
 TEST_F(SaveDialogue, AsksAgainWhenWritingFails) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
-  CapturedDescriptor err(2);
+  CapturedProblems err;
   EXPECT_EQ(save("/dev/full " + path("third.txt")), kPrompt + kNoFile + kPrompt);
   EXPECT_NE(err.text().find("Falha ao gravar o arquivo de resultados /dev/full"),
             std::string::npos);

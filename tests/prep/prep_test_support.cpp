@@ -4,21 +4,13 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/support/files.h"
+
 namespace prep_test {
 namespace {
 
-using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-std::string contentsOf(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char block[4096];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-    text.append(block, got);
-  }
-  return text;
-}
+using support::contentsOf;
+using support::FilePointer;
 
 bool wholeNumber(const std::string& token, double& value) {
   if (token.empty()) return false;
@@ -72,23 +64,13 @@ NavigationRun convertNavigationText(const std::string& input, const std::string&
   return run;
 }
 
-std::string readFile(const std::string& path) {
-  FilePointer file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  return file ? contentsOf(file.get()) : std::string();
-}
+std::string readFile(const std::string& path) { return support::readFile(path); }
 
-bool fileExists(const std::string& path) {
-  FilePointer file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  return file != nullptr;
-}
+bool fileExists(const std::string& path) { return support::fileExists(path); }
 
-std::string fixturePath(const std::string& name) {
-  return std::string(TAVORIN_FIXTURES_DIR) + "/prep/" + name;
-}
+std::string fixturePath(const std::string& name) { return support::fixturePath("prep/" + name); }
 
-std::string realDataPath(const std::string& name) {
-  return std::string(TAVORIN_REAL_DATA_DIR) + "/" + name;
-}
+std::string realDataPath(const std::string& name) { return support::realDataPath(name); }
 
 std::string withoutSecondLine(const std::string& text) {
   const std::size_t first = text.find('\n');

@@ -21,46 +21,7 @@ TEST(NavigationListing, NothingWithoutRecords) {
 TEST(NavigationListing, ShowsEachRecordInItsRinexLayout) {
   auto store = rinex_test::makeStore();
   store->ephemerisCount = 2;
-  EphemerisRecord& first = store->ephemerides[0];
-  first.prn = 1;
-  first.year = 5;
-  first.month = 4;
-  first.day = 2;
-  first.hour = 2;
-  first.minute = 0;
-  first.second = 0.0f;
-  const double values[kEphemerisValues] = {3.966595977540e-04,
-                                           1.705302565820e-12,
-                                           0.0,
-                                           1.400000000000e+02,
-                                           -5.218750000000e+01,
-                                           4.026596389650e-09,
-                                           2.871534990340e+00,
-                                           -2.676621079440e-06,
-                                           5.957618006510e-03,
-                                           4.174187779430e-06,
-                                           5.153636478420e+03,
-                                           5.256000000000e+05,
-                                           1.061707735060e-07,
-                                           -2.493184817740e+00,
-                                           -9.313225746150e-08,
-                                           9.833919144490e-01,
-                                           3.093750000000e+02,
-                                           -1.650496813270e+00,
-                                           -7.889971342930e-09,
-                                           -8.571785642400e-12,
-                                           1.0,
-                                           1316.0,
-                                           0.0,
-                                           1.0,
-                                           0.0,
-                                           -3.259629011150e-09,
-                                           396.0,
-                                           519576.0,
-                                           0.0,
-                                           0.0,
-                                           0.0};
-  for (int slot = 0; slot < kEphemerisValues; ++slot) first.values[slot] = values[slot];
+  store->ephemerides[0] = support::workedRecord();
 
   EphemerisRecord& second = store->ephemerides[1];
   second.prn = 12;

@@ -114,40 +114,10 @@ TEST(NavigationReader, ReadsTheStandardFixture) {
   EXPECT_EQ(first.hour, 2);
   EXPECT_EQ(first.minute, 0);
   EXPECT_EQ(first.second, 0.0f);
-  const double firstValues[kEphemerisValues] = {3.966595977540e-04,
-                                                1.705302565820e-12,
-                                                0.000000000000e+00,
-                                                1.400000000000e+02,
-                                                -5.218750000000e+01,
-                                                4.026596389650e-09,
-                                                2.871534990340e+00,
-                                                -2.676621079440e-06,
-                                                5.957618006510e-03,
-                                                4.174187779430e-06,
-                                                5.153636478420e+03,
-                                                5.256000000000e+05,
-                                                1.061707735060e-07,
-                                                -2.493184817740e+00,
-                                                -9.313225746150e-08,
-                                                9.833919144490e-01,
-                                                3.093750000000e+02,
-                                                -1.650496813270e+00,
-                                                -7.889971342930e-09,
-                                                -8.571785642400e-12,
-                                                1.000000000000e+00,
-                                                1.316000000000e+03,
-                                                0.000000000000e+00,
-                                                1.000000000000e+00,
-                                                0.000000000000e+00,
-                                                -3.259629011150e-09,
-                                                3.960000000000e+02,
-                                                5.195760000000e+05,
-                                                0.0,
-                                                0.0,
-                                                0.0};
+  const EphemerisRecord worked = support::workedRecord();
   for (int slot = 0; slot < kEphemerisValues; ++slot) {
     SCOPED_TRACE(slot);
-    EXPECT_EQ(first.values[slot], firstValues[slot]);
+    EXPECT_EQ(first.values[slot], worked.values[slot]);
   }
 
   const EphemerisRecord& second = store->ephemerides[1];

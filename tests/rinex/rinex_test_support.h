@@ -2,54 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "console/console.h"
-#include "store/data_store.h"
+#include "tests/support/console_binding.h"
+#include "tests/support/files.h"
+#include "tests/support/store_builder.h"
 
+// The shared test helpers under the names the readers' tests use.
 namespace rinex_test {
 
-using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-// An unnamed temporary file holding text, positioned at its start.
-inline FilePointer fileWithText(const std::string& text) {
-  FilePointer file(std::tmpfile(), &std::fclose);
-  if (file) {
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    std::rewind(file.get());
-  }
-  return file;
-}
-
-inline FilePointer emptyFile() { return FilePointer(std::tmpfile(), &std::fclose); }
-
-// Everything written to the file so far.
-inline std::string contentsOf(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  for (int c = std::getc(file); c != EOF; c = std::getc(file)) text.push_back(static_cast<char>(c));
-  return text;
-}
-
-// A zero-filled store, as at program start; too large for the stack.
-inline std::unique_ptr<DataStore> makeStore() { return std::make_unique<DataStore>(); }
+using support::contentsOf;
+using support::emptyFile;
+using support::fileExists;
+using support::FilePointer;
+using support::fileWithText;
+using support::makeStore;
+using support::realDataPath;
 
 inline std::string fixturePath(const std::string& name) {
-  return std::string(TAVORIN_FIXTURES_DIR) + "/rinex/" + name;
-}
-
-inline std::string realDataPath(const std::string& name) {
-  return std::string(TAVORIN_REAL_DATA_DIR) + "/" + name;
-}
-
-inline bool fileExists(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+  return support::fixturePath("rinex/" + name);
 }
 
 inline int occurrences(const std::string& text, const std::string& piece) {
@@ -62,12 +34,12 @@ inline int occurrences(const std::string& text, const std::string& piece) {
 class DialogueTest : public testing::Test {
  protected:
   void answer(const std::string& keys) {
-    input_ = fileWithText(keys);
-    console::bindInput(input_.get());
+    input_.reset();  // unbinds the previous answers before the new ones are bound
+    input_ = std::make_unique<support::ScriptedInput>(keys);
   }
-  void TearDown() override { console::bindInput(nullptr); }
+  void TearDown() override { input_.reset(); }
 
-  FilePointer input_{nullptr, &std::fclose};
+  std::unique_ptr<support::ScriptedInput> input_;
 };
 
 }  // namespace rinex_test

@@ -1,61 +1,8 @@
-#include "tests/positioning/test_support.h"
+#include "tests/support/store_builder.h"
 
-#include <unistd.h>
-
-#include "console/console.h"
-
-namespace testing_support {
+namespace support {
 
 std::unique_ptr<DataStore> makeStore() { return std::make_unique<DataStore>(); }
-
-std::string readAll(std::FILE* stream) {
-  std::fflush(stream);
-  std::rewind(stream);
-  std::string text;
-  int c;
-  while ((c = std::getc(stream)) != EOF) text.push_back(static_cast<char>(c));
-  return text;
-}
-
-ScriptedInput::ScriptedInput(const std::string& text) : text_(text) {
-  // fmemopen refuses a zero size; a lone blank reads as end of input all the same.
-  if (text_.empty()) text_ = " ";
-  stream_ = fmemopen(text_.data(), text_.size(), "r");
-  console::bindInput(stream_);
-}
-
-ScriptedInput::~ScriptedInput() {
-  console::bindInput(nullptr);
-  if (stream_ != nullptr) std::fclose(stream_);
-}
-
-CapturedDescriptor::CapturedDescriptor(int descriptor)
-    : descriptor_(descriptor), saved_(-1), file_(std::tmpfile()) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (file_ == nullptr) return;
-  saved_ = dup(descriptor_);
-  dup2(fileno(file_), descriptor_);
-}
-
-CapturedDescriptor::~CapturedDescriptor() {
-  restore();
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void CapturedDescriptor::restore() {
-  if (saved_ < 0) return;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  dup2(saved_, descriptor_);
-  close(saved_);
-  saved_ = -1;
-}
-
-std::string CapturedDescriptor::text() {
-  restore();
-  return file_ != nullptr ? readAll(file_) : std::string();
-}
 
 EphemerisRecord makeRecord(std::int32_t prn, const EpochTime& time, const CircularOrbit& orbit) {
   EphemerisRecord record{};
@@ -76,6 +23,28 @@ EphemerisRecord makeRecord(std::int32_t prn, const EpochTime& time, const Circul
   record.values[kI0] = orbit.inclination;
   record.values[kOmegaDot] = orbit.nodeRate;
   record.values[kIdot] = orbit.inclinationRate;
+  return record;
+}
+
+EphemerisRecord workedRecord() {
+  EphemerisRecord record{};
+  record.prn = 1;
+  record.year = 5;
+  record.month = 4;
+  record.day = 2;
+  record.hour = 2;
+  record.minute = 0;
+  record.second = 0.0f;
+  const double values[kEphemerisValues] = {
+      3.966595977540e-04,  1.705302565820e-12,  0.0,
+      1.400000000000e+02,  -5.218750000000e+01, 4.026596389650e-09,  2.871534990340e+00,
+      -2.676621079440e-06, 5.957618006510e-03,  4.174187779430e-06,  5.153636478420e+03,
+      5.256000000000e+05,  1.061707735060e-07,  -2.493184817740e+00, -9.313225746150e-08,
+      9.833919144490e-01,  3.093750000000e+02,  -1.650496813270e+00, -7.889971342930e-09,
+      -8.571785642400e-12, 1.0,                 1316.0,              0.0,
+      1.0,                 0.0,                 -3.259629011150e-09, 396.0,
+      519576.0,            0.0,                 0.0,                 0.0};
+  for (int slot = 0; slot < kEphemerisValues; ++slot) record.values[slot] = values[slot];
   return record;
 }
 
@@ -102,4 +71,4 @@ void addSlot(DataStore& store, int j, std::int32_t prn, double pseudorange) {
   ++epoch.satelliteCount;
 }
 
-}  // namespace testing_support
+}  // namespace support
