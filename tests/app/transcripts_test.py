@@ -9,25 +9,13 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+from dialogue import BLANK, MENU, NAV_PROMPTS, PRESS, STAR  # noqa: E402
+
 PROGRAM = None
 
-STAR = "\n" + "*" * 79
-BLANK = "\n*" + " " * 77 + "*"
-PRESS = "\n*                    PRESSIONE QUALQUER TECLA PARA INICIAR                    *"
-MENU = (STAR
-        + "\n*                                    Tavorin                                  *"
-        + STAR + "\n\n\n\n\n"
-        + "\n                                   MENU                                    \n\n"
-        + "\n\n\n   0 Sair\n"
-        + "\n   1 Ler arquivo de Observacao RINEX\n"
-        + "\n   2 Mostra dados Observacao RINEX\n"
-        + "\n   3 Ler arquivo de Navegacao RINEX\n"
-        + "\n   4 Mostra dados Navegacao RINEX\n"
-        + "\n   5 Processamento\n"
-        + "\n\n   Opcao: ")
 EMPTY_LISTING = "\n\nCoordenadas Aproximadas: (x) 0.000000 (y) 0.000000  (Z) 0.000000\n"
-NAV_PROMPTS = ("\n\n\n          Lendo arquivo RINEX NAVEGACAO... \n\n"
-               "\n\n\tENTRADA - Nome do arquivo de navegacao: ")
 PROCESSING_EMPTY = ("\n\n\n   Processamento   \n\n\n\n"
                     "\n\t  X aprox receptor =  0.000000 "
                     "\n\t  Y aprox receptor =  0.000000 "

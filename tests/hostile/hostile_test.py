@@ -22,31 +22,13 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 import hostile_data as data  # noqa: E402
+from dialogue import (COUNT_PROMPT, MENU, MENU_PROMPT, NAV_NAME_PROMPT, NO_FILE,  # noqa: E402
+                      OBS_NAME_PROMPT, OPEN_FAILURE, SAVE_PROMPT, SAVE_QUESTION)
 
 PROGRAM = None
 PREP = None
-
-STAR = "\n" + "*" * 79
-MENU = (STAR
-        + "\n*                                    Tavorin                                  *"
-        + STAR + "\n\n\n\n\n"
-        + "\n                                   MENU                                    \n\n"
-        + "\n\n\n   0 Sair\n"
-        + "\n   1 Ler arquivo de Observacao RINEX\n"
-        + "\n   2 Mostra dados Observacao RINEX\n"
-        + "\n   3 Ler arquivo de Navegacao RINEX\n"
-        + "\n   4 Mostra dados Navegacao RINEX\n"
-        + "\n   5 Processamento\n"
-        + "\n\n   Opcao: ")
-MENU_PROMPT = "\n\n   Opcao: "
-OBS_NAME_PROMPT = "\n\n\tENTRADA - Nome do arquivo de observacao: "
-COUNT_PROMPT = "\tENTRADA - Numero de Epocas ( Maximo = 30) : "
-NAV_NAME_PROMPT = "\n\n\tENTRADA - Nome do arquivo de navegacao: "
-SAVE_QUESTION = "\n\n(0) Nao\t(1) Sim:  "
-SAVE_PROMPT = "\n Salvar Como (Nome.txt): "
-NO_FILE = "\nArquivo Inexistente!"
-OPEN_FAILURE = "******* FALHA AO ABRIR !! ********* "
 
 GOOD_PRNS = data.visible_prns(8)
 GOOD_OBS = data.make_observations(3, GOOD_PRNS)
