@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "format/number_format.h"
 #include "positioning/matrix.h"
 #include "positioning/results_writer.h"
 #include "positioning/satellite_orbit.h"
@@ -88,15 +89,18 @@ void askToSave(const DataStore& store, std::FILE* out) {
 }  // namespace
 
 int adjustEpoch(DataStore& store, int j, std::FILE* out) {
-  std::fputs("\n", out);
-  std::fprintf(out, "\n*** Epoca %d   ", j + 1);
+  TextWriter(out).text("\n\n*** Epoca ").integer(j + 1).text("   ");
   Adjustment m;
   double receiverClockEstimate = 0.0;
   int iterations = 0;
   bool converged = false;
   while (!converged && iterations < kMaxIterations) {
-    std::fprintf(out, "\n\n*** Iteracao [%d]- Erro do Receptor = %1.2E \n\n", iterations,
-                 receiverClockEstimate);
+    TextWriter(out)
+        .text("\n\n*** Iteracao [")
+        .integer(iterations)
+        .text("]- Erro do Receptor = ")
+        .exponent(receiverClockEstimate, 2, 1)
+        .text(" \n\n");
     clear(m);
     const bool firstIteration = iterations == 0;
     const int n = formRows(store, j, receiverClockEstimate, firstIteration, m, out);

@@ -1,5 +1,7 @@
 #include "positioning/matrix.h"
 
+#include "format/number_format.h"
+
 namespace {
 
 // Unordered comparisons make a NaN pivot count as zero too.
@@ -58,11 +60,12 @@ void invertUpper(const Matrix20& u, int n, Matrix20& uInv) {
 }  // namespace
 
 void printMatrix(const Matrix20& m, int rows, int cols, std::FILE* out) {
-  std::fputs("\n\n", out);
+  TextWriter text(out);
+  text.text("\n\n");
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      std::fprintf(out, " [%15.3lf] ", m.values[r][c]);
-      if (c == cols - 1) std::fputs("\n", out);
+      text.text(" [").fixed(m.values[r][c], 3, 15).text("] ");
+      if (c == cols - 1) text.character('\n');
     }
   }
 }

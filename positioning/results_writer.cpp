@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "format/number_format.h"
 
 namespace {
 
@@ -16,9 +17,12 @@ bool writeResults(const DataStore& store, std::FILE* file) {
   const int count = epochsInUse(store);
   for (int j = 0; j < count && ok; ++j) {
     const EpochSolution& s = store.solutions[j];
-    ok = std::fprintf(file, "\r\nEpoca %d\r\n", j + 1) >= 0 &&
-         std::fprintf(file, "X = %6.3lf m\r\nY = %6.3lf m\r\nZ = %6.3lf m\r\nREC = %1.5E seg\r\n",
-                      s.x, s.y, s.z, s.receiverClock) >= 0;
+    TextWriter lines(file);
+    lines.text("\r\nEpoca ").integer(j + 1).text("\r\n");
+    lines.text("X = ").fixed(s.x, 3, 6).text(" m\r\nY = ").fixed(s.y, 3, 6);
+    lines.text(" m\r\nZ = ").fixed(s.z, 3, 6).text(" m\r\nREC = ");
+    lines.exponent(s.receiverClock, 5, 1).text(" seg\r\n");
+    ok = lines.flush();
   }
   return ok;
 }

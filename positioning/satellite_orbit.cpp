@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "format/number_format.h"
 #include "positioning/gps_time.h"
 
 namespace {
@@ -9,6 +10,12 @@ namespace {
 constexpr double kHoursPerMinute = 1.0 / 60.0;
 constexpr double kHoursPerSecond = 1.0 / 3600.0;
 constexpr double kHalfPi = kPi / 2.0;
+
+// "\n\t  X \t\t[slot] = %lf" and the same for Y and Z.
+void printCoordinate(std::FILE* out, char axis, int slot, double value) {
+  TextWriter line(out);
+  line.text("\n\t  ").character(axis).text(" \t\t[").integer(slot).text("] = ").fixed(value, 6);
+}
 
 double hoursOfDay(std::int32_t hour, std::int32_t minute, float second) {
   return static_cast<double>(hour) + static_cast<double>(minute) * kHoursPerMinute +
@@ -183,7 +190,7 @@ bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstima
                       std::FILE* out) {
   const ObservationEpoch& epoch = store.epochs[j];
   SatelliteWork& w = store.satelliteWork[j][i];
-  std::fprintf(out, "\n\n\t  Satelite %d ", epoch.prn[i]);
+  TextWriter(out).text("\n\n\t  Satelite ").integer(epoch.prn[i]).character(' ');
   w = SatelliteWork{};
   const int dayOfWeek = computeDayOfWeek(epoch.day, epoch.month, epoch.year);
   w.receiveTime =
@@ -200,10 +207,10 @@ bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstima
   w.timeFromEphemeris = computeTimeFromEphemeris(w.transmitTime, v[kToe]);
   computeOrbit(v, w);
   w.satX = computeSatX(w.orbitPlaneX, w.orbitPlaneY, w.inclination, w.nodeLongitude);
-  std::fprintf(out, "\n\t  X \t\t[%d] = %lf", i + 1, w.satX);
+  printCoordinate(out, 'X', i + 1, w.satX);
   w.satY = computeSatY(w.orbitPlaneX, w.orbitPlaneY, w.inclination, w.nodeLongitude);
-  std::fprintf(out, "\n\t  Y \t\t[%d] = %lf", i + 1, w.satY);
+  printCoordinate(out, 'Y', i + 1, w.satY);
   w.satZ = computeSatZ(w.orbitPlaneY, w.inclination);
-  std::fprintf(out, "\n\t  Z \t\t[%d] = %lf", i + 1, w.satZ);
+  printCoordinate(out, 'Z', i + 1, w.satZ);
   return true;
 }

@@ -2,32 +2,32 @@
 
 #include <algorithm>
 
+#include "format/number_format.h"
+
 namespace {
 
-// Format of each value slot: three clock values on the record's first line, then seven
-// orbit lines of four, each opened by a tab.
-const char* valueFormat(int slot) {
-  if (slot == 2) return "%1.11E\n";
-  if (slot < 2) return "%1.11E\t";
-  if (slot == kEphemerisValues - 1) return "%1.11E\n\n";
-  switch ((slot - 3) % 4) {
-    case 0:
-      return "\t%1.11E\t";
-    case 3:
-      return "%1.11E\n";
-    default:
-      return "%1.11E\t";
-  }
+// Each value slot is written "%1.11E" between these: three clock values on the record's
+// first line, then seven orbit lines of four, each opened by a tab.
+const char* textBefore(int slot) { return slot >= 3 && (slot - 3) % 4 == 0 ? "\t" : ""; }
+
+const char* textAfter(int slot) {
+  if (slot == 2) return "\n";
+  if (slot < 2) return "\t";
+  if (slot == kEphemerisValues - 1) return "\n\n";
+  return (slot - 3) % 4 == 3 ? "\n" : "\t";
 }
 
 void listRecord(const EphemerisRecord& record, int itemNumber, std::FILE* out) {
-  std::fprintf(out, " %d Item \n\n", itemNumber);
-  std::fprintf(out, "\n%d", record.prn);
-  std::fprintf(out, " %2d %2d %2d %2d %2d", record.year, record.month, record.day, record.hour,
-               record.minute);
-  std::fprintf(out, " %2.3lf\t\t", static_cast<double>(record.second));
+  TextWriter text(out);
+  text.character(' ').integer(itemNumber).text(" Item \n\n");
+  text.character('\n').integer(record.prn);
+  for (const std::int32_t field :
+       {record.year, record.month, record.day, record.hour, record.minute}) {
+    text.character(' ').integer(field, 2);
+  }
+  text.character(' ').fixed(static_cast<double>(record.second), 3, 2).text("\t\t");
   for (int slot = 0; slot < kEphemerisValues; ++slot) {
-    std::fprintf(out, valueFormat(slot), record.values[slot]);
+    text.text(textBefore(slot)).exponent(record.values[slot], 11, 1).text(textAfter(slot));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "format/number_format.h"
 #include "rinex/field_scanner.h"
 #include "rinex/input_file.h"
 #include "rinex/header_facts.h"
@@ -333,7 +334,7 @@ void readObservations(std::FILE* file, int epochsWanted, DataStore& store, std::
     if (!readEpoch(r, epoch)) break;
     store.epochs[read] = epoch;
     ++read;
-    std::fprintf(progress, "\nProcesando epoca : %d ", read);
+    TextWriter(progress).text("\nProcesando epoca : ").integer(read).character(' ');
   }
   store.epochCount = read;
 }
