@@ -98,6 +98,12 @@ int readMenuOption() {
 }
 
 void runProcessingOption(DataStore& store) {
+  // The run goes on as usual; these only say why it will give nothing.
+  if (epochsInUse(store) == 0) {
+    console::reportProblem("\nnenhuma epoca carregada: use a opcao 1\n");
+  } else if (recordsInUse(store) == 0) {
+    console::reportProblem("\nnenhuma efemeride carregada: use a opcao 3\n");
+  }
   std::fputs("\n\n\n   Processamento   \n\n\n\n", stdout);
   std::printf("\n\t  X aprox receptor =  %lf ", store.approx.x);
   std::printf("\n\t  Y aprox receptor =  %lf ", store.approx.y);

@@ -1,6 +1,8 @@
 #include "positioning/epoch_adjustment.h"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 #include "console/console.h"
 #include "format/number_format.h"
@@ -80,6 +82,49 @@ void solve(Adjustment& m, int n) {
   multiplyMatrices(m.nInv, m.u, kUnknowns, kUnknowns, 1, m.x);
 }
 
+// The epoch numbers, runs of three or more written as first-last: "1-3, 5, 7-30". Kept
+// in a fixed buffer, as the processing allocates nothing.
+struct EpochList {
+  char text[kMaxEpochs * 4 + 1];
+};
+
+EpochList listEpochs(const bool* undetermined, int count) {
+  EpochList list{};
+  int used = 0;
+  const auto append = [&list, &used](const char* format, int value) {
+    const int room = static_cast<int>(sizeof list.text) - used;
+    const int written = std::snprintf(list.text + used, static_cast<size_t>(room), format, value);
+    if (written > 0) used += written < room ? written : room - 1;
+  };
+  for (int j = 0; j < count; ++j) {
+    if (!undetermined[j]) continue;
+    int last = j;
+    while (last + 1 < count && undetermined[last + 1]) ++last;
+    append(used == 0 ? "%d" : ", %d", j + 1);
+    if (last >= j + 2) {
+      append("-%d", last + 1);
+    } else if (last == j + 1) {
+      append(", %d", last + 1);
+    }
+    j = last;
+  }
+  return list;
+}
+
+// One message for the whole run, so that undetermined epochs are not lost among the
+// thousands of lines of the transcript.
+void reportUndetermined(const bool* undetermined, int leftOut, int epochCount) {
+  int count = 0;
+  for (int j = 0; j < epochCount; ++j) count += undetermined[j] ? 1 : 0;
+  if (count == 0) return;
+  console::reportProblem(
+      "\n%d de %d %s sem solucao, com menos de 4 satelites utilizaveis: %s %s."
+      "\n%d satelite(s) dessas epocas ficaram fora por falta de efemeride utilizavel a menos "
+      "de 2 horas.\nNo arquivo de resultados essas epocas ficam como nan.\n",
+      count, epochCount, epochCount == 1 ? "epoca" : "epocas", count == 1 ? "epoca" : "epocas",
+      listEpochs(undetermined, epochCount).text, leftOut);
+}
+
 void askToSave(const DataStore& store, std::FILE* out) {
   std::fputs("\n\nDeseja salvar?", out);
   std::fputs("\n\n(0) Nao\t(1) Sim:  ", out);
@@ -88,11 +133,12 @@ void askToSave(const DataStore& store, std::FILE* out) {
 
 }  // namespace
 
-int adjustEpoch(DataStore& store, int j, std::FILE* out) {
+int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome) {
   TextWriter(out).text("\n\n*** Epoca ").integer(j + 1).text("   ");
   Adjustment m;
   double receiverClockEstimate = 0.0;
   int iterations = 0;
+  int rows = 0;
   bool converged = false;
   while (!converged && iterations < kMaxIterations) {
     TextWriter(out)
@@ -104,6 +150,7 @@ int adjustEpoch(DataStore& store, int j, std::FILE* out) {
     clear(m);
     const bool firstIteration = iterations == 0;
     const int n = formRows(store, j, receiverClockEstimate, firstIteration, m, out);
+    rows = n;
     if (firstIteration && n < kUnknowns) {
       console::reportProblem(
           "\nEpoca %d: apenas %d satelite(s) no ajustamento; a solucao fica "
@@ -123,6 +170,12 @@ int adjustEpoch(DataStore& store, int j, std::FILE* out) {
     printMatrix(m.xa, kUnknowns, 1, out);
     ++iterations;
   }
+  if (rows < kUnknowns) {
+    // fabs: the sign bit of a NaN is unspecified, and printf would show it as "-nan".
+    const double none = std::fabs(std::numeric_limits<double>::quiet_NaN());
+    store.solutions[j] = EpochSolution{none, none, none, none};
+  }
+  if (outcome != nullptr) *outcome = EpochOutcome{rows, slotsInUse(store.epochs[j]) - rows};
   return iterations;
 }
 
@@ -136,6 +189,16 @@ void processEpochs(DataStore& store, std::FILE* out) {
         "\nPosicao aproximada (0, 0, 0): o ajustamento linearizado no centro da Terra nao "
         "tem significado.\n");
   }
-  for (int j = 0; j < epochCount; ++j) adjustEpoch(store, j, out);
+  bool undetermined[kMaxEpochs] = {};
+  int leftOut = 0;
+  for (int j = 0; j < epochCount; ++j) {
+    EpochOutcome outcome{};
+    adjustEpoch(store, j, out, &outcome);
+    if (outcome.usedSatellites < kUnknowns) {
+      undetermined[j] = true;
+      leftOut += outcome.leftOut;
+    }
+  }
+  reportUndetermined(undetermined, leftOut, epochCount);
   askToSave(store, out);
 }

@@ -14,7 +14,16 @@ void processEpochs(DataStore& store);
 // The same run printing to out; the save dialogue still reads the keyboard stream.
 void processEpochs(DataStore& store, std::FILE* out);
 
+// What one epoch's adjustment could use.
+struct EpochOutcome {
+  int usedSatellites;  // slots with a usable ephemeris, the rows of the adjustment
+  int leftOut;         // slots without one
+};
+
 // Adjusts epoch j about the header's approximate position, at most kMaxIterations times,
 // stores solutions[j] and prints every iteration to out. Returns the iterations run.
-// Satellites without a usable ephemeris form no row.
-int adjustEpoch(DataStore& store, int j, std::FILE* out);
+// Satellites without a usable ephemeris form no row. With fewer than kUnknowns rows the
+// epoch is undetermined: the transcript shows the singular solve as it went, and the
+// stored solution is a positive quiet NaN in all four values, so no consumer takes it
+// for a position. When outcome is given it receives the counts.
+int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome = nullptr);

@@ -1,5 +1,6 @@
 #include "positioning/results_writer.h"
 
+#include <cmath>
 #include <string>
 
 #include "console/console.h"
@@ -10,6 +11,9 @@ namespace {
 // 0xF3 is the o with acute accent of ISO 8859-1.
 constexpr char kHeader[] = "\r\nCoordenadas Ajustadas e Erro do Rel\xF3gio do Receptor:\r\n";
 
+// An undetermined value is written as "nan", never "-nan": the sign of a NaN means nothing.
+double withoutNanSign(double value) { return std::isnan(value) ? std::fabs(value) : value; }
+
 }  // namespace
 
 bool writeResults(const DataStore& store, std::FILE* file) {
@@ -19,9 +23,10 @@ bool writeResults(const DataStore& store, std::FILE* file) {
     const EpochSolution& s = store.solutions[j];
     TextWriter lines(file);
     lines.text("\r\nEpoca ").integer(j + 1).text("\r\n");
-    lines.text("X = ").fixed(s.x, 3, 6).text(" m\r\nY = ").fixed(s.y, 3, 6);
-    lines.text(" m\r\nZ = ").fixed(s.z, 3, 6).text(" m\r\nREC = ");
-    lines.exponent(s.receiverClock, 5, 1).text(" seg\r\n");
+    lines.text("X = ").fixed(withoutNanSign(s.x), 3, 6);
+    lines.text(" m\r\nY = ").fixed(withoutNanSign(s.y), 3, 6);
+    lines.text(" m\r\nZ = ").fixed(withoutNanSign(s.z), 3, 6).text(" m\r\nREC = ");
+    lines.exponent(withoutNanSign(s.receiverClock), 5, 1).text(" seg\r\n");
     ok = lines.flush();
   }
   return ok;

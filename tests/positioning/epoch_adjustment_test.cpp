@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "positioning/satellite_orbit.h"
 #include "tests/positioning/constellation.h"
@@ -223,6 +224,14 @@ TEST_F(Constellation, SatelliteWithoutUsableEphemerisIsLeftOut) {
   }
 }
 
+// All four values a NaN whose sign bit is clear, so the results file shows "nan".
+void expectNoPosition(const EpochSolution& s) {
+  for (double value : {s.x, s.y, s.z, s.receiverClock}) {
+    EXPECT_TRUE(std::isnan(value)) << value;
+    EXPECT_FALSE(std::signbit(value));
+  }
+}
+
 TEST_F(Constellation, FewerThanFourSatellitesWarnAndStillSolve) {
   for (int j = 0; j < 3; ++j) store->epochs[j].satelliteCount = 3;
   const Transcript run = process(*store, "0");
@@ -230,7 +239,91 @@ TEST_F(Constellation, FewerThanFourSatellitesWarnAndStillSolve) {
     const std::string message = "Epoca " + std::to_string(j) + ": apenas 3 satelite(s)";
     EXPECT_EQ(occurrences(run.err, message), 1) << run.err;
   }
+  // The student still sees the singular solve, with numbers, in every iteration.
   EXPECT_EQ(occurrences(run.out, "\nMatriz XA:\n"), occurrences(run.out, "*** Iteracao ["));
+  EXPECT_EQ(run.out.find("nan"), std::string::npos);
+  for (int j = 0; j < 3; ++j) expectNoPosition(store->solutions[j]);
+}
+
+TEST(ProcessEpochs, UndeterminedEpochsStoreNoPositionAndAreSummedUpOnce) {
+  // An epoch keeps its first `usable` satellites of the constellation and gains
+  // `unknown` slots of PRNs without any record.
+  struct Cut {
+    int epoch;  // from 1
+    int usable;
+    int unknown;
+  };
+  struct Case {
+    const char* label;
+    int epochs;
+    std::vector<Cut> cuts;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"three observed, none left out",
+       3,
+       {{2, 3, 0}},
+       "\n1 de 3 epocas sem solucao, com menos de 4 satelites utilizaveis: epoca 2."
+       "\n0 satelite(s) dessas epocas ficaram fora por falta de efemeride utilizavel a menos "
+       "de 2 horas.\nNo arquivo de resultados essas epocas ficam como nan.\n"},
+      {"runs, pairs and singles",
+       7,
+       {{1, 3, 1}, {2, 0, 2}, {3, 2, 1}, {5, 3, 0}, {7, 3, 2}},
+       "\n5 de 7 epocas sem solucao, com menos de 4 satelites utilizaveis: epocas 1-3, 5, 7."
+       "\n6 satelite(s) dessas epocas ficaram fora por falta de efemeride utilizavel a menos "
+       "de 2 horas.\nNo arquivo de resultados essas epocas ficam como nan.\n"},
+      {"a pair at the end",
+       4,
+       {{3, 1, 0}, {4, 3, 3}},
+       "\n2 de 4 epocas sem solucao, com menos de 4 satelites utilizaveis: epocas 3, 4."
+       "\n3 satelite(s) dessas epocas ficaram fora por falta de efemeride utilizavel a menos "
+       "de 2 horas.\nNo arquivo de resultados essas epocas ficam como nan.\n"},
+      {"four usable beside one without a record", 2, {{1, 4, 1}}, ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    auto reference = testing_support::makeStore();
+    testing_support::loadConstellation(*reference, row.epochs, kStation, kApprox, kReceiverClock);
+    process(*reference, "0");
+    auto store = testing_support::makeStore();
+    testing_support::loadConstellation(*store, row.epochs, kStation, kApprox, kReceiverClock);
+    std::vector<bool> undetermined(row.epochs, false);
+    std::vector<bool> cutEpoch(row.epochs, false);
+    for (const Cut& cut : row.cuts) {
+      ObservationEpoch& epoch = store->epochs[cut.epoch - 1];
+      epoch.satelliteCount = cut.usable;
+      for (int k = 0; k < cut.unknown; ++k) {
+        testing_support::addSlot(*store, cut.epoch - 1, 40 + k, 21500000.0 + k);
+      }
+      undetermined[cut.epoch - 1] = cut.usable < 4;
+      cutEpoch[cut.epoch - 1] = true;
+    }
+    const Transcript run = process(*store, "0");
+    // The summary is the run's last message.
+    ASSERT_GE(run.err.size(), row.summary.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - row.summary.size()), row.summary) << run.err;
+    EXPECT_EQ(occurrences(run.err, "epocas sem solucao"), row.summary.empty() ? 0 : 1);
+    for (int j = 0; j < row.epochs; ++j) {
+      SCOPED_TRACE("epoch " + std::to_string(j + 1));
+      if (undetermined[j]) {
+        expectNoPosition(store->solutions[j]);
+        continue;
+      }
+      if (cutEpoch[j]) {
+        // Four exact ranges still fix the station (to the linearisation's 4e-5 m times
+        // the weaker geometry).
+        EXPECT_NEAR(store->solutions[j].x, kStation.x, 1e-3);
+        EXPECT_NEAR(store->solutions[j].y, kStation.y, 1e-3);
+        EXPECT_NEAR(store->solutions[j].z, kStation.z, 1e-3);
+        continue;
+      }
+      // A determined epoch is the reference's to the bit.
+      EXPECT_EQ(store->solutions[j].x, reference->solutions[j].x);
+      EXPECT_EQ(store->solutions[j].y, reference->solutions[j].y);
+      EXPECT_EQ(store->solutions[j].z, reference->solutions[j].z);
+      EXPECT_EQ(store->solutions[j].receiverClock, reference->solutions[j].receiverClock);
+    }
+  }
 }
 
 TEST_F(Constellation, ApproximatePositionAtTheEarthsCentreIsReported) {
@@ -306,11 +399,13 @@ TEST(ProcessEpochs, EpochWithoutSatellitesRunsOneIterationToZero) {
             "\nMatriz XA:\n\n\n"
             " [          0.000] \n [          0.000] \n [          0.000] \n [          0.000] \n"
             "\n\nDeseja salvar?\n\n(0) Nao\t(1) Sim:  ");
-  EXPECT_EQ(store->solutions[0].x, 0.0);
-  EXPECT_EQ(store->solutions[0].y, 0.0);
-  EXPECT_EQ(store->solutions[0].z, 0.0);
-  EXPECT_EQ(store->solutions[0].receiverClock, 0.0);
+  // The zero vector is printed, but it is no position: nothing is stored for the epoch.
+  expectNoPosition(store->solutions[0]);
   EXPECT_NE(run.err.find("Epoca 1: apenas 0 satelite(s)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\n1 de 1 epoca sem solucao, com menos de 4 satelites utilizaveis: "
+                         "epoca 1.\n0 satelite(s)"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "console/console.h"
@@ -46,6 +48,35 @@ TEST(WriteResults, WorkedExampleBlockByteForByte) {
                                  "Y = -4254829.900 m\r\n"
                                  "Z =  0.000 m\r\n"
                                  "REC = -1.23400E-04 seg\r\n");
+}
+
+TEST(WriteResults, UndeterminedEpochIsWrittenAsNanInTheSameLayout) {
+  // Either sign of NaN gives the unsigned form; the epochs around keep their values.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double none : {std::copysign(nan, 1.0), std::copysign(nan, -1.0)}) {
+    SCOPED_TRACE(std::signbit(none) ? "negative NaN" : "positive NaN");
+    auto store = testing_support::makeStore();
+    store->epochCount = 3;
+    store->solutions[0] = {4373283.1234, -4254829.9, 0.0, -0.0001234};
+    store->solutions[1] = {none, none, none, none};
+    store->solutions[2] = {1.0, -2.0, 3.0, 2.5e-7};
+    EXPECT_EQ(written(*store), kHeader +
+                                   "\r\nEpoca 1\r\n"
+                                   "X = 4373283.123 m\r\n"
+                                   "Y = -4254829.900 m\r\n"
+                                   "Z =  0.000 m\r\n"
+                                   "REC = -1.23400E-04 seg\r\n"
+                                   "\r\nEpoca 2\r\n"
+                                   "X =    nan m\r\n"
+                                   "Y =    nan m\r\n"
+                                   "Z =    nan m\r\n"
+                                   "REC = NAN seg\r\n"
+                                   "\r\nEpoca 3\r\n"
+                                   "X =  1.000 m\r\n"
+                                   "Y = -2.000 m\r\n"
+                                   "Z =  3.000 m\r\n"
+                                   "REC = 2.50000E-07 seg\r\n");
+  }
 }
 
 TEST(WriteResults, NoEpochsGiveTheHeaderAlone) {
