@@ -44,7 +44,7 @@ int formRows(DataStore& store, int j, double receiverClockEstimate, bool firstIt
   int rows = 0;
   for (int i = 0; i < slots; ++i) {
     if (!computeSatellite(store, j, i, receiverClockEstimate, out)) {
-      if (firstIteration) {
+      if (firstIteration && out != nullptr) {
         console::reportProblem(
             "\nEpoca %d: satelite %d sem efemeride utilizavel a menos de 2 horas; fica fora "
             "do ajustamento.\n",
@@ -134,24 +134,26 @@ void askToSave(const DataStore& store, std::FILE* out) {
 }  // namespace
 
 int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome) {
-  TextWriter(out).text("\n\n*** Epoca ").integer(j + 1).text("   ");
+  if (out != nullptr) TextWriter(out).text("\n\n*** Epoca ").integer(j + 1).text("   ");
   Adjustment m;
   double receiverClockEstimate = 0.0;
   int iterations = 0;
   int rows = 0;
   bool converged = false;
   while (!converged && iterations < kMaxIterations) {
-    TextWriter(out)
-        .text("\n\n*** Iteracao [")
-        .integer(iterations)
-        .text("]- Erro do Receptor = ")
-        .exponent(receiverClockEstimate, 2, 1)
-        .text(" \n\n");
+    if (out != nullptr) {
+      TextWriter(out)
+          .text("\n\n*** Iteracao [")
+          .integer(iterations)
+          .text("]- Erro do Receptor = ")
+          .exponent(receiverClockEstimate, 2, 1)
+          .text(" \n\n");
+    }
     clear(m);
     const bool firstIteration = iterations == 0;
     const int n = formRows(store, j, receiverClockEstimate, firstIteration, m, out);
     rows = n;
-    if (firstIteration && n < kUnknowns) {
+    if (firstIteration && n < kUnknowns && out != nullptr) {
       console::reportProblem(
           "\nEpoca %d: apenas %d satelite(s) no ajustamento; a solucao fica "
           "indeterminada.\n",
@@ -166,8 +168,10 @@ int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome) 
     solution.y = m.xa.values[1][0];
     solution.z = m.xa.values[2][0];
     solution.receiverClock = m.xa.values[3][0];
-    std::fputs("\nMatriz XA:\n", out);
-    printMatrix(m.xa, kUnknowns, 1, out);
+    if (out != nullptr) {
+      std::fputs("\nMatriz XA:\n", out);
+      printMatrix(m.xa, kUnknowns, 1, out);
+    }
     ++iterations;
   }
   if (rows < kUnknowns) {

@@ -25,5 +25,6 @@ struct EpochOutcome {
 // Satellites without a usable ephemeris form no row. With fewer than kUnknowns rows the
 // epoch is undetermined: the transcript shows the singular solve as it went, and the
 // stored solution is a positive quiet NaN in all four values, so no consumer takes it
-// for a position. When outcome is given it receives the counts.
+// for a position. When outcome is given it receives the counts. A null out prints nothing
+// at all, not even the problem reports, for callers that judge the outcome themselves.
 int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome = nullptr);

@@ -13,6 +13,7 @@ constexpr double kHalfPi = kPi / 2.0;
 
 // "\n\t  X \t\t[slot] = %lf" and the same for Y and Z.
 void printCoordinate(std::FILE* out, char axis, int slot, double value) {
+  if (out == nullptr) return;
   TextWriter line(out);
   line.text("\n\t  ").character(axis).text(" \t\t[").integer(slot).text("] = ").fixed(value, 6);
 }
@@ -190,7 +191,8 @@ bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstima
                       std::FILE* out) {
   const ObservationEpoch& epoch = store.epochs[j];
   SatelliteWork& w = store.satelliteWork[j][i];
-  TextWriter(out).text("\n\n\t  Satelite ").integer(epoch.prn[i]).character(' ');
+  if (out != nullptr)
+    TextWriter(out).text("\n\n\t  Satelite ").integer(epoch.prn[i]).character(' ');
   w = SatelliteWork{};
   const int dayOfWeek = computeDayOfWeek(epoch.day, epoch.month, epoch.year);
   w.receiveTime =

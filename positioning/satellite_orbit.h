@@ -90,5 +90,6 @@ double computeGeometricRange(double dx, double dy, double dz);
 
 // Fills satelliteWork[j][i] for slot i of epoch j at the given receiver clock estimate (s)
 // and prints the slot's heading and X, Y, Z to out. Without a usable record it prints the
-// heading only, keeps the two receive-side times, zeroes the rest and returns false.
+// heading only, keeps the two receive-side times, zeroes the rest and returns false. A null
+// out prints nothing.
 bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstimate, std::FILE* out);
