@@ -1,0 +1,213 @@
+#include "lab/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include "lab/positioning_model.h"
+#include "prep/civil_time.h"
+#include "prep/observation_types.h"
+#include "prep/rinex_fields.h"
+
+namespace {
+
+struct OptionSpec {
+  const char* name;
+  int values;  // words taken after the name
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--codigo", 1}, {"--inicio", 1},     {"--fim", 1},    {"--intervalo", 1},
+    {"--epocas", 1}, {"--referencia", 3}, {"--modelo", 1}, {"--resumo", 0},
+    {"--csv", 1},    {"--grafico", 1},    {"--kml", 1},
+};
+
+const OptionSpec* findOption(const std::string& name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+bool readCount(const std::string& text, int low, int high, int& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end && value >= low && value <= high;
+}
+
+// A finite decimal number written whole ("-3976219.258", "1e3").
+bool readCoordinate(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 40) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value) && std::fabs(value) < 1e9;
+}
+
+bool takeOption(const std::string& name, const std::vector<std::string>& values,
+                LabOptions& options, std::string& message) {
+  ObservationOptions& obs = options.observation;
+  const std::string value = values.empty() ? std::string() : values[0];
+  if (name == "--codigo") {
+    if (!isCodeName(value)) {
+      message = "codigo '" + value +
+                "' invalido: use C1, P1, C2, P2, C5 ou um tipo RINEX 3 de codigo (C1C, C2W, ...)";
+      return false;
+    }
+    obs.code = value;
+  } else if (name == "--inicio" || name == "--fim") {
+    EpochTime& time = name == "--inicio" ? obs.start : obs.end;
+    if (!parseTimeOption(value, time)) {
+      message = "data '" + value + "' invalida em " + name + ": use AAAA-MM-DDTHH:MM:SS";
+      return false;
+    }
+    (name == "--inicio" ? obs.hasStart : obs.hasEnd) = true;
+  } else if (name == "--intervalo") {
+    if (!parseFixedField(value, obs.interval) || value.find(' ') != std::string::npos ||
+        !(obs.interval > 0.0) || obs.interval > 86400.0) {
+      message = "intervalo '" + value + "' invalido: segundos, maior que 0 e ate 86400";
+      return false;
+    }
+  } else if (name == "--epocas") {
+    if (value == "todas") {
+      obs.maxEpochs = 0;
+    } else if (!readCount(value, 1, 1000000000, obs.maxEpochs)) {
+      message = "numero de epocas '" + value + "' invalido: um inteiro positivo ou 'todas'";
+      return false;
+    }
+  } else if (name == "--referencia") {
+    for (int k = 0; k < 3; ++k) {
+      if (!readCoordinate(values[k], options.reference[k])) {
+        message = "coordenada '" + values[k] + "' invalida em --referencia: X Y Z em metros";
+        return false;
+      }
+    }
+    options.hasReference = true;
+  } else if (name == "--modelo") {
+    if (findPositioningModel(value) == nullptr) {
+      message = "modelo '" + value + "' desconhecido; modelos:";
+      for (int k = 0; k < kPositioningModelCount; ++k) {
+        message += std::string(" ") + kPositioningModels[k].name;
+      }
+      return false;
+    }
+    options.model = value;
+  } else if (name == "--resumo") {
+    options.summaryOnly = true;
+  } else if (value.empty()) {
+    message = "nome de arquivo vazio em " + name;
+    return false;
+  } else if (name == "--csv") {
+    options.csvPath = value;
+  } else if (name == "--grafico") {
+    options.svgPath = value;
+  } else {
+    options.kmlPath = value;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& options,
+                         std::string& message) {
+  options.observation.maxEpochs = 0;
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h" || argument == "--ajuda") {
+      options.help = true;
+      return true;
+    }
+  }
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() < 2 || argument[0] != '-') {
+      files.push_back(argument);
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const OptionSpec* spec = findOption(name);
+    if (spec == nullptr) {
+      message = "opcao '" + name + "' desconhecida";
+      return false;
+    }
+    std::vector<std::string> values;
+    if (equals != std::string::npos) {
+      if (spec->values != 1) {
+        message = "a opcao " + name +
+                  (spec->values == 0 ? " nao leva valor" : " leva 3 valores separados por espacos");
+        return false;
+      }
+      values.push_back(argument.substr(equals + 1));
+    } else {
+      if (i + static_cast<std::size_t>(spec->values) >= arguments.size() && spec->values > 0) {
+        message = "falta o valor de " + name;
+        return false;
+      }
+      for (int k = 0; k < spec->values; ++k) values.push_back(arguments[++i]);
+    }
+    if (!takeOption(name, values, options, message)) return false;
+  }
+  if (files.size() != 2) {
+    message = "esperados 2 arquivos (OBS NAV), recebidos " + std::to_string(files.size());
+    return false;
+  }
+  options.observationPath = files[0];
+  options.navigationPath = files[1];
+  const ObservationOptions& obs = options.observation;
+  if (obs.hasStart && obs.hasEnd && secondsBetween(obs.end, obs.start) < 0.0) {
+    message = "--fim antes de --inicio";
+    return false;
+  }
+  return true;
+}
+
+std::string labUsageText() {
+  std::string text =
+      "Uso: tavorin-lab OBS NAV [opcoes]\n"
+      "     tavorin-lab --help\n"
+      "\n"
+      "Processa todas as epocas de um arquivo RINEX de observacao (2.10/2.11 ou 3.02 a\n"
+      "3.05, GPS) com um arquivo de navegacao GPS (RINEX 2 ou 3): uma linha por epoca\n"
+      "(semana GPS e segundos da semana, data e hora, satelites usados, PDOP, RMS dos\n"
+      "residuos, sigma a posteriori, E/N/U em relacao a referencia, iteracoes, estado)\n"
+      "e um resumo estatistico.\n"
+      "\n"
+      "Opcoes (--opcao valor ou --opcao=valor):\n"
+      "  --codigo COD        pseudodistancia: C1 (padrao), P1, C2, P2, C5, ou o tipo\n"
+      "                      RINEX 3 (C1C, C1W, C2W, C5Q, ...)\n"
+      "  --inicio DATA       primeira epoca, AAAA-MM-DDTHH:MM:SS (inclusive)\n"
+      "  --fim DATA          ultima epoca (inclusive)\n"
+      "  --intervalo S       cada epoca processada fica pelo menos S segundos depois\n"
+      "                      da anterior\n"
+      "  --epocas N          no maximo N epocas ('todas', o padrao, para nao limitar)\n"
+      "  --referencia X Y Z  posicao de referencia ECEF em metros (padrao: a posicao\n"
+      "                      aproximada do cabecalho)\n"
+      "  --modelo NOME       modelo de posicionamento:\n";
+  for (int k = 0; k < kPositioningModelCount; ++k) {
+    text += std::string("                        ") + kPositioningModels[k].name +
+            (k == 0 ? " (padrao): " : ": ") + kPositioningModels[k].description + "\n";
+  }
+  text +=
+      "  --resumo            so o resumo, sem as linhas das epocas\n"
+      "  --csv ARQ           uma linha por epoca, com X, Y, Z, latitude, longitude,\n"
+      "                      altura e relogio\n"
+      "  --grafico ARQ.svg   E, N e U no tempo, dispersao horizontal e satelites\n"
+      "  --kml ARQ.kml       as posicoes como trilha KML\n"
+      "\n"
+      "Estados: ok; indeterminada (menos de 4 satelites); sem efemeride (menos de 4\n"
+      "satelites com efemeride a ate 2 horas); sem convergencia (10 iteracoes);\n"
+      "invalida (geometria singular). So as epocas ok entram nas estatisticas.\n"
+      "\n"
+      "Saida 0 em sucesso, 1 com uma entrada recusada (nada e gravado), 2 com um erro\n"
+      "de uso.\n"
+      "\n"
+      "Exemplos:\n"
+      "  tavorin-lab 07590920.05o 07590920.05n\n"
+      "  tavorin-lab 07590920.05o 07590920.05n --resumo \\\n"
+      "      --referencia -3976219.258 3382371.435 3652511.347\n"
+      "  tavorin-lab usno0200.05o brdc0200.05n --intervalo=300 --csv usno.csv \\\n"
+      "      --grafico usno.svg --kml usno.kml\n";
+  return text;
+}

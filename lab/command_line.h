@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prep/obs_converter.h"
+
+struct LabOptions {
+  bool help = false;
+  std::string observationPath;
+  std::string navigationPath;
+  ObservationOptions observation;  // code, window, interval and epoch limit (0: all)
+  bool hasReference = false;
+  double reference[3] = {0.0, 0.0, 0.0};  // m, ECEF
+  std::string model = "didatico";
+  bool summaryOnly = false;
+  std::string csvPath;
+  std::string svgPath;
+  std::string kmlPath;
+};
+
+// Parses the arguments after the program name: OBS NAV and the options in any order, each
+// as "--opcao valor" or "--opcao=valor". False with a Portuguese message for anything it
+// cannot take; --help (or -h, --ajuda) anywhere asks for the usage text.
+bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& options,
+                         std::string& message);
+
+// The usage text shown by --help.
+std::string labUsageText();

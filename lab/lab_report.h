@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdio>
+
+#include "lab/epoch_record.h"
+#include "lab/geodesy.h"
+#include "lab/lab_summary.h"
+#include "positioning/epoch_result.h"
+
+// Where the east-north-up frame sits and where its origin came from.
+struct Reference {
+  double x, y, z;  // m, ECEF
+  Geodetic geodetic;
+  bool fromHeader;  // the header's approximate position, not --referencia
+};
+
+// The per-epoch table of standard output: a heading line, then a line an epoch.
+void writeEpochHeading(std::FILE* out);
+void writeEpochLine(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+                    const EastNorthUp& enu);
+
+void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
+                  const char* modelName);
+
+// CSV: a header row, then a row an epoch; dot decimals, empty fields for values an epoch
+// does not have.
+void writeCsvHeading(std::FILE* out);
+void writeCsvRow(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+                 const EastNorthUp& enu);
+
+// KML: the positioned epochs as one line, in time order, for a map viewer.
+void writeKmlStart(std::FILE* out, const char* name);
+void writeKmlPoint(std::FILE* out, const Geodetic& position);
+void writeKmlEnd(std::FILE* out);
+
+// True when the status carries a position (ok and sem convergencia).
+bool hasPosition(EpochStatus status);

@@ -1,0 +1,191 @@
+#include "lab/lab_run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lab/geodesy.h"
+#include "lab/lab_input.h"
+#include "lab/lab_report.h"
+#include "lab/lab_summary.h"
+#include "lab/output_file.h"
+#include "lab/positioning_model.h"
+#include "lab/svg_plot.h"
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return a == b || std::filesystem::equivalent(a, b, ignored);
+}
+
+int refuse(std::FILE* err, const std::string& file, const ConversionError& error) {
+  if (error.line > 0) {
+    std::fprintf(err, "tavorin-lab: erro na linha %ld de %s: %s\n", error.line, file.c_str(),
+                 error.message.c_str());
+  } else {
+    std::fprintf(err, "tavorin-lab: %s: %s\n", file.c_str(), error.message.c_str());
+  }
+  std::fprintf(err, "tavorin-lab: nada foi gravado\n");
+  return kExitRefused;
+}
+
+// The outputs asked for, opened before any epoch is processed and discarded on failure.
+struct Outputs {
+  OutputFile csv, svg, kml;
+  void discard() {
+    discardOutputFile(csv);
+    discardOutputFile(svg);
+    discardOutputFile(kml);
+  }
+};
+
+// Progress on a terminal only, and only once a run has taken more than a second.
+struct Progress {
+  bool terminal = false;
+  bool shown = false;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last = start;
+
+  void update(std::FILE* err, long epochs, const LabEpoch& epoch) {
+    if (!terminal || epochs % 64 != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(250)) {
+      return;
+    }
+    last = now;
+    shown = true;
+    std::fprintf(err, "\rtavorin-lab: %ld epocas, %02d:%02d:%02.0f ", epochs, epoch.epoch.hour,
+                 epoch.epoch.minute, std::floor(epoch.second));
+    std::fflush(err);
+  }
+  void finish(std::FILE* err) const {
+    if (shown) std::fputs("\r\033[K", err);
+  }
+};
+
+}  // namespace
+
+int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
+  const PositioningModel* model = findPositioningModel(options.model);
+  if (model == nullptr) model = &kPositioningModels[0];
+  for (const std::string* target : {&options.csvPath, &options.svgPath, &options.kmlPath}) {
+    if (target->empty()) continue;
+    if (sameFile(*target, options.observationPath) || sameFile(*target, options.navigationPath)) {
+      std::fprintf(err, "tavorin-lab: a saida %s e um dos arquivos de entrada\n", target->c_str());
+      return kExitUsage;
+    }
+  }
+
+  auto store = std::make_unique<DataStore>();
+  ConversionError error;
+  long ephemeridesDropped = 0;
+  if (!loadNavigation(options.navigationPath, *store, ephemeridesDropped, error)) {
+    return refuse(err, options.navigationPath, error);
+  }
+  if (ephemeridesDropped > 0) {
+    std::fprintf(err,
+                 "tavorin-lab: aviso: %ld registros de efemeride alem dos %d primeiros "
+                 "ficam de fora\n",
+                 ephemeridesDropped, kMaxEphemerides);
+  }
+  ObservationInput input;
+  if (!openObservationInput(options.observationPath, options.observation, input, error)) {
+    return refuse(err, options.observationPath, error);
+  }
+  store->approx = input.approx;
+  if (!input.hasApprox) {
+    std::fprintf(err,
+                 "tavorin-lab: aviso: o cabecalho nao tem APPROX POSITION XYZ; o modelo "
+                 "lineariza em (0, 0, 0)\n");
+  }
+  Reference reference{input.approx.x, input.approx.y, input.approx.z, {}, !options.hasReference};
+  if (options.hasReference) {
+    reference.x = options.reference[0];
+    reference.y = options.reference[1];
+    reference.z = options.reference[2];
+  }
+  reference.geodetic = ecefToGeodetic(reference.x, reference.y, reference.z);
+
+  Outputs outputs;
+  std::string message;
+  const std::pair<const std::string*, OutputFile*> wanted[] = {{&options.csvPath, &outputs.csv},
+                                                               {&options.svgPath, &outputs.svg},
+                                                               {&options.kmlPath, &outputs.kml}};
+  for (const auto& [path, file] : wanted) {
+    if (path->empty()) continue;
+    if (!openOutputFile(*path, *file, message)) {
+      outputs.discard();
+      std::fprintf(err, "tavorin-lab: %s\n", message.c_str());
+      return kExitRefused;
+    }
+  }
+  if (outputs.csv.file != nullptr) writeCsvHeading(outputs.csv.file);
+  if (outputs.kml.file != nullptr) writeKmlStart(outputs.kml.file, options.observationPath.c_str());
+  if (!options.summaryOnly) writeEpochHeading(out);
+
+  std::vector<EpochPoint> points;
+  PositionSums sums;
+  Progress progress;
+  progress.terminal = isatty(fileno(err)) != 0;
+  LabEpoch epoch;
+  while (readNextEpoch(input, epoch, error)) {
+    store->epochs[0] = epoch.epoch;
+    store->epochCount = 1;
+    const EpochResult outcome = model->solveEpoch(*store, 0);
+    EastNorthUp enu{NAN, NAN, NAN};
+    if (hasPosition(outcome.status)) {
+      enu = ecefToEastNorthUp(outcome.x - reference.x, outcome.y - reference.y,
+                              outcome.z - reference.z, reference.geodetic);
+    }
+    if (!options.summaryOnly) writeEpochLine(out, epoch, outcome, enu);
+    if (outputs.csv.file != nullptr) writeCsvRow(outputs.csv.file, epoch, outcome, enu);
+    if (outcome.status == EpochStatus::ok) {
+      addPosition(sums, outcome.x, outcome.y, outcome.z);
+      if (outputs.kml.file != nullptr) {
+        writeKmlPoint(outputs.kml.file, ecefToGeodetic(outcome.x, outcome.y, outcome.z));
+      }
+    }
+    const int used = outcome.satellitesUsed < 255 ? outcome.satellitesUsed : 255;
+    points.push_back(EpochPoint{static_cast<double>(epoch.gpsWeek) * 604800.0 + epoch.secondsOfWeek,
+                                enu.east, enu.north, enu.up, static_cast<std::uint8_t>(used),
+                                outcome.status});
+    progress.update(err, static_cast<long>(points.size()), epoch);
+  }
+  progress.finish(err);
+  if (!error.message.empty()) {
+    outputs.discard();
+    return refuse(err, options.observationPath, error);
+  }
+
+  const LabSummary summary = summarise(points, sums);
+  if (!options.summaryOnly) std::fputs("\n", out);
+  writeSummary(out, summary, reference, model->name);
+  if (outputs.kml.file != nullptr) writeKmlEnd(outputs.kml.file);
+  if (outputs.svg.file != nullptr) {
+    char referenceText[160];
+    std::snprintf(referenceText, sizeof referenceText,
+                  "Referencia (%s): X = %.3f  Y = %.3f  Z = %.3f m; %ld epocas, %ld ok",
+                  reference.fromHeader ? "posicao aproximada do cabecalho" : "--referencia",
+                  reference.x, reference.y, reference.z, summary.epochs,
+                  summary.byStatus[static_cast<int>(EpochStatus::ok)]);
+    const std::string name = std::filesystem::path(options.observationPath).filename().string();
+    writeSvgPlot(outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model->name,
+                 referenceText);
+  }
+  bool written = true;
+  for (OutputFile* file : {&outputs.csv, &outputs.svg, &outputs.kml}) {
+    if (!commitOutputFile(*file, message)) {
+      std::fprintf(err, "tavorin-lab: %s\n", message.c_str());
+      written = false;
+    }
+  }
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) written = false;
+  return written ? kExitSuccess : kExitRefused;
+}

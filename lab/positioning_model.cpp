@@ -1,0 +1,96 @@
+#include "lab/positioning_model.h"
+
+#include <cmath>
+#include <limits>
+
+#include "lab/least_squares.h"
+#include "positioning/epoch_adjustment.h"
+#include "positioning/satellite_orbit.h"
+
+const PositioningModel kPositioningModels[] = {
+    {"didatico", "o modelo do programa interativo, resultado igual bit a bit", &solveDidacticEpoch},
+};
+const int kPositioningModelCount =
+    static_cast<int>(sizeof(kPositioningModels) / sizeof(kPositioningModels[0]));
+
+const PositioningModel* findPositioningModel(std::string_view name) {
+  for (int k = 0; k < kPositioningModelCount; ++k) {
+    if (name == kPositioningModels[k].name) return &kPositioningModels[k];
+  }
+  return nullptr;
+}
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void clearPosition(EpochResult& outcome) {
+  outcome.x = outcome.y = outcome.z = kNaN;
+  outcome.receiverClockOffset = outcome.solutionClock = kNaN;
+  outcome.pdop = outcome.residualRms = outcome.sigma = kNaN;
+}
+
+}  // namespace
+
+EpochResult solveDidacticEpoch(DataStore& store, int j) {
+  EpochResult outcome;
+  const ObservationEpoch& epoch = store.epochs[j];
+  const int slots = slotsInUse(epoch);
+  outcome.satellitesObserved = slots;
+  // The same choice the engine makes, asked before it runs: only these slots form rows.
+  bool used[kMaxSatellites] = {};
+  for (int i = 0; i < slots; ++i) {
+    int chosen = 0;
+    used[i] = selectEphemeris(store, epoch.prn[i], epoch, chosen);
+    if (used[i]) ++outcome.satellitesUsed;
+  }
+  if (slots < kUnknowns || outcome.satellitesUsed < kUnknowns) {
+    outcome.status = slots < kUnknowns ? EpochStatus::underdetermined : EpochStatus::noEphemeris;
+    clearPosition(outcome);
+    return outcome;
+  }
+  EpochOutcome counts{};
+  outcome.iterations = adjustEpoch(store, j, nullptr, &counts);
+  outcome.satellitesUsed = counts.usedSatellites;
+  const EpochSolution& solution = store.solutions[j];
+  outcome.x = solution.x;
+  outcome.y = solution.y;
+  outcome.z = solution.z;
+  outcome.solutionClock = solution.receiverClock;
+
+  // The adjustment's own rows, about the header position, with the last iteration's
+  // satellites; the clock unknown is the stored value less the last used slot's clock.
+  const ApproxPosition& approx = store.approx;
+  GeometryRows rows;
+  double lastClock = 0.0;
+  for (int i = 0; i < slots; ++i) {
+    if (!used[i]) continue;
+    const SatelliteWork& w = store.satelliteWork[j][i];
+    const double dx = w.satX - approx.x;
+    const double dy = w.satY - approx.y;
+    const double dz = w.satZ - approx.z;
+    const double rho = std::sqrt(dx * dx + dy * dy + dz * dz);
+    addGeometryRow(rows, -dx / rho, -dy / rho, -dz / rho,
+                   (epoch.pseudorange[i] - rho) + kSpeedOfLight * w.satClockOffset);
+    lastClock = w.satClockOffset;
+  }
+  const double clockUnknown = solution.receiverClock - lastClock;  // s
+  outcome.receiverClockOffset = -clockUnknown;
+  const double correction[4] = {solution.x - approx.x, solution.y - approx.y, solution.z - approx.z,
+                                -kSpeedOfLight * clockUnknown};
+  const AdjustmentQuality quality = assessAdjustment(rows, correction);
+  outcome.pdop = quality.pdop;
+  outcome.residualRms = quality.residualRms;
+  outcome.sigma = quality.sigma;
+  const bool finite = std::isfinite(outcome.x) && std::isfinite(outcome.y) &&
+                      std::isfinite(outcome.z) && std::isfinite(outcome.solutionClock) &&
+                      std::isfinite(outcome.pdop);
+  if (!finite) {
+    outcome.status = EpochStatus::invalid;
+  } else if (outcome.iterations >= kMaxIterations) {
+    outcome.status = EpochStatus::notConverged;
+  } else {
+    outcome.status = EpochStatus::ok;
+  }
+  return outcome;
+}

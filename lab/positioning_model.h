@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+#include "positioning/epoch_result.h"
+#include "store/data_store.h"
+
+// A model solves epoch j of the store (its ephemeris table, approximate position and epoch
+// j) without printing, and says how it went. A new model is one more row of the table
+// below, not a copy of the lab.
+using SolveEpochFunction = EpochResult (*)(DataStore& store, int j);
+
+struct PositioningModel {
+  const char* name;         // as given to --modelo
+  const char* description;  // one line of --help, Portuguese ASCII
+  SolveEpochFunction solveEpoch;
+};
+
+// Every model the lab offers, the default first.
+extern const PositioningModel kPositioningModels[];
+extern const int kPositioningModelCount;
+
+// The model of that name, or nullptr.
+const PositioningModel* findPositioningModel(std::string_view name);
+
+// The interactive program's engine on epoch j: the same functions, ephemeris choice and
+// iterations, the transcript off. Its solution is the program's results file entry, bit for
+// bit; the quality figures come from the last iteration's satellites and correction.
+EpochResult solveDidacticEpoch(DataStore& store, int j);

@@ -1,0 +1,290 @@
+#include "lab/svg_plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kWidth = 960.0;
+constexpr double kLeft = 90.0;  // room for the value labels
+constexpr double kRight = 930.0;
+constexpr int kDrawAllLimit = 2000;
+constexpr int kScatterLimit = 3000;
+
+struct Box {
+  double left, top, width, height;
+  double minX, maxX, minY, maxY;  // data range
+  double px(double x) const { return left + (x - minX) / (maxX - minX) * width; }
+  double py(double y) const { return top + height - (y - minY) / (maxY - minY) * height; }
+};
+
+std::string escapeText(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else if (c == '"')
+      escaped += "&quot;";
+    else
+      escaped += (c >= 0x20 && c < 0x7f) ? c : '?';
+  }
+  return escaped;
+}
+
+// GPS time of day of an instant, as HH:MM or HH:MM:SS.
+std::string timeLabel(double t, bool seconds) {
+  double day = std::fmod(t, 86400.0);
+  if (day < 0.0) day += 86400.0;
+  const long whole = static_cast<long>(std::floor(day + 0.5)) % 86400;
+  char text[16];
+  if (seconds) {
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 3600, whole / 60 % 60);
+  }
+  return text;
+}
+
+double chooseTimeStep(double span) {
+  const double steps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                          600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+  for (double step : steps) {
+    if (span / step <= 8.0) return step;
+  }
+  return std::ceil(span / 8.0 / 86400.0) * 86400.0;
+}
+
+std::string numberLabel(double value, double step) {
+  char text[32];
+  const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step * 1e-6 ? 0.0 : value);
+  return text;
+}
+
+void writeFrame(std::FILE* out, const Box& box) {
+  std::fprintf(out,
+               "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#ffffff\" "
+               "stroke=\"#000000\"/>\n",
+               box.left, box.top, box.width, box.height);
+}
+
+void writeValueTicks(std::FILE* out, const Box& box, const char* unitLabel) {
+  const double step = chooseTickStep(box.maxY - box.minY, 6);
+  for (double v = std::ceil(box.minY / step) * step; v <= box.maxY + step * 1e-9; v += step) {
+    const double y = box.py(v);
+    std::fprintf(out,
+                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
+                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#000000\"/>\n"
+                 "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
+                 box.left, y, box.left + box.width, y, box.left - 5, y, box.left, y, box.left - 8,
+                 y + 4, numberLabel(v, step).c_str());
+  }
+  std::fprintf(out,
+               "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" "
+               "transform=\"rotate(-90 %.1f %.1f)\">%s</text>\n",
+               box.left - 62, box.top + box.height / 2, box.left - 62, box.top + box.height / 2,
+               unitLabel);
+}
+
+void writeTimeTicks(std::FILE* out, const Box& box, bool labels) {
+  const double step = chooseTimeStep(box.maxX - box.minX);
+  for (double t = std::ceil(box.minX / step) * step; t <= box.maxX + 1e-6; t += step) {
+    const double x = box.px(t);
+    std::fprintf(out,
+                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
+                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#000000\"/>\n",
+                 x, box.top, x, box.top + box.height, x, box.top + box.height, x,
+                 box.top + box.height + 5);
+    if (labels) {
+      std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", x,
+                   box.top + box.height + 18, timeLabel(t, step < 60.0).c_str());
+    }
+  }
+}
+
+using ValueOf = double (*)(const EpochPoint&);
+
+// The ok epochs of one component as polylines broken where an epoch has no position; past
+// kDrawAllLimit epochs, the extremes of each pixel column.
+void writeSeries(std::FILE* out, const Box& box, const std::vector<EpochPoint>& points,
+                 ValueOf value, const char* colour) {
+  std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\">\n", colour);
+  if (static_cast<int>(points.size()) <= kDrawAllLimit) {
+    bool open = false;
+    for (const EpochPoint& p : points) {
+      if (p.status != EpochStatus::ok) {
+        if (open) std::fputs("\"/>\n", out);
+        open = false;
+        continue;
+      }
+      std::fprintf(out, "%s%.1f,%.1f", open ? " " : "<polyline points=\"", box.px(p.time),
+                   box.py(value(p)));
+      open = true;
+    }
+    if (open) std::fputs("\"/>\n", out);
+  } else {
+    const int columns = static_cast<int>(box.width);
+    std::vector<double> low(columns, NAN), high(columns, NAN);
+    for (const EpochPoint& p : points) {
+      if (p.status != EpochStatus::ok) continue;
+      int c = static_cast<int>((p.time - box.minX) / (box.maxX - box.minX) * (columns - 1));
+      c = std::clamp(c, 0, columns - 1);
+      const double v = value(p);
+      if (!(low[c] <= v)) low[c] = v;
+      if (!(high[c] >= v)) high[c] = v;
+    }
+    bool open = false;
+    for (int c = 0; c < columns; ++c) {
+      if (std::isnan(low[c])) {
+        if (open) std::fputs("\"/>\n", out);
+        open = false;
+        continue;
+      }
+      const double x = box.left + c;
+      std::fprintf(out, "%s%.1f,%.1f %.1f,%.1f", open ? " " : "<polyline points=\"", x,
+                   box.py(low[c]), x, box.py(high[c]));
+      open = true;
+    }
+    if (open) std::fputs("\"/>\n", out);
+  }
+  std::fputs("</g>\n", out);
+}
+
+double eastOf(const EpochPoint& p) { return p.east; }
+double northOf(const EpochPoint& p) { return p.north; }
+double upOf(const EpochPoint& p) { return p.up; }
+
+void rangeOf(const std::vector<EpochPoint>& points, ValueOf value, double& low, double& high) {
+  low = INFINITY;
+  high = -INFINITY;
+  for (const EpochPoint& p : points) {
+    if (p.status != EpochStatus::ok) continue;
+    low = std::min(low, value(p));
+    high = std::max(high, value(p));
+  }
+  if (!(low <= high)) low = high = 0.0;
+  const double pad = std::max((high - low) * 0.08, 0.5);
+  low -= pad;
+  high += pad;
+}
+
+void writeTimePanel(std::FILE* out, const std::vector<EpochPoint>& points, double top, double t0,
+                    double t1, ValueOf value, const char* name, const char* colour,
+                    bool timeLabels) {
+  Box box{kLeft, top, kRight - kLeft, 130.0, t0, t1, 0.0, 1.0};
+  rangeOf(points, value, box.minY, box.maxY);
+  writeFrame(out, box);
+  writeValueTicks(out, box, (std::string(name) + " (m)").c_str());
+  writeTimeTicks(out, box, timeLabels);
+  writeSeries(out, box, points, value, colour);
+}
+
+}  // namespace
+
+double chooseTickStep(double span, int maxTicks) {
+  if (!(span > 0.0) || !std::isfinite(span)) return 1.0;
+  const double raw = span / maxTicks;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    if (factor * power >= raw * (1.0 - 1e-9)) return factor * power;
+  }
+  return 10.0 * power;
+}
+
+void writeSvgPlot(std::FILE* out, const std::vector<EpochPoint>& points, const std::string& title,
+                  const std::string& referenceText) {
+  const double height = 1290.0;
+  std::fprintf(out,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+               "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n"
+               "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n"
+               "<text x=\"%.1f\" y=\"24\" font-size=\"16\" font-weight=\"bold\">%s</text>\n"
+               "<text x=\"%.1f\" y=\"42\">%s</text>\n",
+               kWidth, height, kWidth, height, kLeft, escapeText(title).c_str(), kLeft,
+               escapeText(referenceText).c_str());
+  double t0 = 0.0, t1 = 1.0;
+  if (!points.empty()) {
+    t0 = points.front().time;
+    t1 = points.back().time;
+  }
+  if (!(t1 > t0)) t1 = t0 + 1.0;
+  writeTimePanel(out, points, 60, t0, t1, eastOf, "Leste", "#1f77b4", false);
+  writeTimePanel(out, points, 210, t0, t1, northOf, "Norte", "#2ca02c", false);
+  writeTimePanel(out, points, 360, t0, t1, upOf, "Cima", "#d62728", true);
+
+  // Satellites used, every epoch, as steps.
+  int most = 0;
+  for (const EpochPoint& p : points) most = std::max(most, static_cast<int>(p.satellitesUsed));
+  Box sats{kLeft, 540, kRight - kLeft, 110.0, t0, t1, 0.0, static_cast<double>(most + 1)};
+  writeFrame(out, sats);
+  writeValueTicks(out, sats, "satelites");
+  writeTimeTicks(out, sats, true);
+  std::fputs("<polyline fill=\"none\" stroke=\"#555555\" stroke-width=\"1.2\" points=\"", out);
+  const std::size_t stride = points.size() > static_cast<std::size_t>(kDrawAllLimit)
+                                 ? points.size() / kDrawAllLimit + 1
+                                 : 1;
+  for (std::size_t k = 0; k < points.size(); k += stride) {
+    const double y = sats.py(points[k].satellitesUsed);
+    const double xEnd = k + stride < points.size() ? sats.px(points[k + stride].time) : sats.px(t1);
+    std::fprintf(out, "%s%.1f,%.1f %.1f,%.1f", k == 0 ? "" : " ", sats.px(points[k].time), y, xEnd,
+                 y);
+  }
+  std::fputs("\"/>\n", out);
+  std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">hora GPS</text>\n",
+               (kLeft + kRight) / 2, 690.0);
+
+  // Horizontal scatter about the reference, square, with a scale bar.
+  double reach = 1.0;
+  for (const EpochPoint& p : points) {
+    if (p.status != EpochStatus::ok) continue;
+    reach = std::max({reach, std::fabs(p.east), std::fabs(p.north)});
+  }
+  const double step = chooseTickStep(2.0 * reach, 8);
+  reach = std::ceil(reach * 1.05 / step) * step;
+  const double side = 520.0;
+  Box plane{(kWidth - side) / 2 + 20, 730, side, side, -reach, reach, -reach, reach};
+  writeFrame(out, plane);
+  writeValueTicks(out, plane, "Norte (m)");
+  for (double v = -reach; v <= reach + step * 1e-9; v += step) {
+    const double x = plane.px(v);
+    std::fprintf(out,
+                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
+                 "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
+                 x, plane.top, x, plane.top + side, x, plane.top + side + 18,
+                 numberLabel(v, step).c_str());
+  }
+  std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">Leste (m)</text>\n",
+               plane.left + side / 2, plane.top + side + 36);
+  const std::size_t every = points.size() > static_cast<std::size_t>(kScatterLimit)
+                                ? points.size() / kScatterLimit + 1
+                                : 1;
+  std::fputs("<g fill=\"#1f77b4\" fill-opacity=\"0.6\">\n", out);
+  for (std::size_t k = 0; k < points.size(); k += every) {
+    const EpochPoint& p = points[k];
+    if (p.status != EpochStatus::ok) continue;
+    std::fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.2\"/>\n", plane.px(p.east),
+                 plane.py(p.north));
+  }
+  std::fputs("</g>\n", out);
+  const double cx = plane.px(0.0), cy = plane.py(0.0);
+  std::fprintf(out,
+               "<g stroke=\"#000000\" stroke-width=\"2\"><line x1=\"%.1f\" y1=\"%.1f\" "
+               "x2=\"%.1f\" y2=\"%.1f\"/><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" "
+               "y2=\"%.1f\"/></g>\n"
+               "<text x=\"%.1f\" y=\"%.1f\">referencia</text>\n",
+               cx - 9, cy, cx + 9, cy, cx, cy - 9, cx, cy + 9, cx + 6, cy + 20);
+  const double bar = step * plane.width / (2.0 * reach);
+  std::fprintf(out,
+               "<g stroke=\"#000000\" stroke-width=\"3\"><line x1=\"%.1f\" y1=\"%.1f\" "
+               "x2=\"%.1f\" y2=\"%.1f\"/></g>\n"
+               "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">escala: %s m</text>\n",
+               plane.left + 12, plane.top + side - 14, plane.left + 12 + bar, plane.top + side - 14,
+               plane.left + 12 + bar / 2, plane.top + side - 22, numberLabel(step, step).c_str());
+  std::fputs("</svg>\n", out);
+}

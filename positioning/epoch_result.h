@@ -1,0 +1,28 @@
+#pragma once
+
+// How one epoch ended, whichever model solved it.
+enum class EpochStatus {
+  ok,
+  underdetermined,  // fewer than 4 satellites observed with the code
+  noEphemeris,      // 4 or more observed, but fewer than 4 with a usable record near the epoch
+  notConverged,     // the iteration limit was reached
+  invalid,          // the adjustment gave no finite solution (singular geometry)
+};
+constexpr int kEpochStatusCount = 5;
+
+// What a model tells about one epoch: a plain record every model fills the same way.
+// Without a position (underdetermined, noEphemeris, invalid) x, y, z and the clocks are NaN.
+struct EpochResult {
+  EpochStatus status = EpochStatus::invalid;
+  double x = 0.0;                    // m, ECEF
+  double y = 0.0;                    // m
+  double z = 0.0;                    // m
+  double receiverClockOffset = 0.0;  // s, ahead of GPS time when positive
+  double solutionClock = 0.0;        // s, the fourth value of the model's stored solution
+  int satellitesObserved = 0;
+  int satellitesUsed = 0;
+  double pdop = 0.0;
+  double residualRms = 0.0;  // m, of the adjustment's residuals
+  double sigma = 0.0;        // m, a posteriori; NaN without redundancy (4 satellites)
+  int iterations = 0;
+};

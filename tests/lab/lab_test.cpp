@@ -1,0 +1,443 @@
+// The lab's pieces: the engine run without a transcript against the interactive program's
+// own run, the quality figures, the frame conversions, the statistics and the options.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "lab/command_line.h"
+#include "lab/geodesy.h"
+#include "lab/lab_input.h"
+#include "lab/lab_summary.h"
+#include "lab/least_squares.h"
+#include "lab/positioning_model.h"
+#include "lab/svg_plot.h"
+#include "positioning/epoch_adjustment.h"
+#include "prep/line_reader.h"
+#include "prep/nav_converter.h"
+#include "prep/obs_converter.h"
+#include "rinex/navigation_reader.h"
+#include "rinex/observation_reader.h"
+
+namespace {
+
+using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+constexpr double kDegree = 0.017453292519943295;  // rad
+
+std::string sourcePath(const std::string& relative) {
+  return std::string(TAVORIN_SOURCE_DIR) + "/" + relative;
+}
+std::string realDataPath(const std::string& name) {
+  return std::string(TAVORIN_REAL_DATA_DIR) + "/" + name;
+}
+bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+// The interactive program's road: tavorin-prep's conversions, the program's readers and
+// its processing run, the transcript thrown away, the save question answered no.
+std::unique_ptr<DataStore> runProgram(const std::string& obsPath, const std::string& navPath) {
+  auto store = std::make_unique<DataStore>();
+  FilePointer obsIn(std::fopen(obsPath.c_str(), "rb"), &std::fclose);
+  FilePointer navIn(std::fopen(navPath.c_str(), "rb"), &std::fclose);
+  FilePointer obsOut(std::tmpfile(), &std::fclose);
+  FilePointer navOut(std::tmpfile(), &std::fclose);
+  FilePointer sink(std::tmpfile(), &std::fclose);
+  LineReader obsReader = makeLineReader(obsIn.get());
+  LineReader navReader = makeLineReader(navIn.get());
+  ObservationOptions options;
+  ObservationReport obsReport;
+  NavigationReport navReport;
+  ConversionError error;
+  EXPECT_TRUE(convertObservations(obsReader, obsOut.get(), options, obsReport, error));
+  EXPECT_TRUE(convertNavigation(navReader, navOut.get(), "nav", navReport, error));
+  std::rewind(obsOut.get());
+  std::rewind(navOut.get());
+  readObservations(obsOut.get(), kMaxEpochs, *store, sink.get());
+  readEphemerides(navOut.get(), *store);
+  FilePointer answers(std::tmpfile(), &std::fclose);
+  std::fputs("0\n", answers.get());
+  std::rewind(answers.get());
+  console::bindInput(answers.get());
+  processEpochs(*store, sink.get());
+  console::bindInput(nullptr);
+  return store;
+}
+
+struct LabRun {
+  std::vector<LabEpoch> epochs;
+  std::vector<EpochResult> outcomes;
+  ApproxPosition approx;
+};
+
+LabRun runLabPipeline(const std::string& obsPath, const std::string& navPath,
+                      const ObservationOptions& options = ObservationOptions{}) {
+  LabRun run;
+  auto store = std::make_unique<DataStore>();
+  ConversionError error;
+  long dropped = 0;
+  EXPECT_TRUE(loadNavigation(navPath, *store, dropped, error)) << error.message;
+  ObservationInput input;
+  ObservationOptions all = options;
+  all.maxEpochs = 0;
+  EXPECT_TRUE(openObservationInput(obsPath, all, input, error)) << error.message;
+  store->approx = input.approx;
+  run.approx = input.approx;
+  LabEpoch epoch;
+  while (readNextEpoch(input, epoch, error)) {
+    store->epochs[0] = epoch.epoch;
+    store->epochCount = 1;
+    run.epochs.push_back(epoch);
+    run.outcomes.push_back(solveDidacticEpoch(*store, 0));
+  }
+  EXPECT_EQ(error.message, "");
+  return run;
+}
+
+// Same bits, NaN included.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct DataPair {
+  const char* label;
+  std::string observations;
+  std::string navigation;
+};
+
+void PrintTo(const DataPair& pair, std::ostream* out) { *out << pair.label; }
+
+class AgainstTheProgram : public testing::TestWithParam<DataPair> {};
+
+TEST_P(AgainstTheProgram, FirstThirtyEpochsEqualTheResultsBitForBit) {
+  const DataPair& pair = GetParam();
+  if (!fileExists(pair.observations) || !fileExists(pair.navigation)) {
+    GTEST_SKIP() << "arquivos ausentes";
+  }
+  const auto program = runProgram(pair.observations, pair.navigation);
+  const LabRun lab = runLabPipeline(pair.observations, pair.navigation);
+  ASSERT_EQ(program->epochCount, kMaxEpochs);
+  ASSERT_GE(lab.outcomes.size(), static_cast<std::size_t>(kMaxEpochs));
+  for (int j = 0; j < kMaxEpochs; ++j) {
+    SCOPED_TRACE("epoca " + std::to_string(j + 1));
+    const EpochSolution& s = program->solutions[j];
+    const EpochResult& o = lab.outcomes[j];
+    EXPECT_EQ(o.status, EpochStatus::ok);
+    EXPECT_TRUE(sameBits(o.x, s.x)) << o.x << " " << s.x;
+    EXPECT_TRUE(sameBits(o.y, s.y)) << o.y << " " << s.y;
+    EXPECT_TRUE(sameBits(o.z, s.z)) << o.z << " " << s.z;
+    EXPECT_TRUE(sameBits(o.solutionClock, s.receiverClock));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AgainstTheProgram,
+                         testing::Values(DataPair{"exemplo", sourcePath("examples/exem1370.23o"),
+                                                  sourcePath("examples/exem1370.23n")},
+                                         DataPair{"geonet_0759", realDataPath("07590920.05o"),
+                                                  realDataPath("07590920.05n")}),
+                         [](const testing::TestParamInfo<DataPair>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// The example's truth: the receiver clock runs 0.35 ms ahead, drifting 5 ns/s; the
+// model's errors (no Earth rotation in travel, no troposphere, relativity or TGD) leave
+// every epoch 40 to 43 m from the true position (see the README's model section).
+TEST(LabPipeline, ExampleEpochsCarryTheirQualityAndTheTrueClock) {
+  const LabRun lab =
+      runLabPipeline(sourcePath("examples/exem1370.23o"), sourcePath("examples/exem1370.23n"));
+  ASSERT_EQ(lab.outcomes.size(), 30u);
+  for (std::size_t j = 0; j < lab.outcomes.size(); ++j) {
+    SCOPED_TRACE("epoca " + std::to_string(j + 1));
+    const EpochResult& o = lab.outcomes[j];
+    EXPECT_EQ(o.satellitesObserved, 9);
+    EXPECT_EQ(o.satellitesUsed, 9);
+    // 0.35 ms + 5 ns/s x 30 s per epoch, within the 58 ns the model's errors allow.
+    const double clock = 0.35e-3 + 5e-9 * 30.0 * static_cast<double>(j);
+    EXPECT_NEAR(o.receiverClockOffset, clock, 60e-9);
+    // Nine satellites over a sky-wide spread: PDOP between 1 and 3; the model's unmodelled
+    // terms differ per satellite by metres, so the residuals are metres, not millimetres.
+    EXPECT_GT(o.pdop, 1.0);
+    EXPECT_LT(o.pdop, 3.0);
+    EXPECT_GT(o.residualRms, 0.1);
+    EXPECT_LT(o.residualRms, 10.0);
+    // Nine rows, four unknowns: sigma = rms * sqrt(9 / 5).
+    EXPECT_NEAR(o.sigma, o.residualRms * std::sqrt(9.0 / 5.0), 1e-9);
+    EXPECT_GE(o.iterations, 2);
+    EXPECT_LT(o.iterations, kMaxIterations);
+  }
+}
+
+TEST(EngineWithoutTranscript, PrintsNothingAndSolvesAsWithOne) {
+  const auto program =
+      runProgram(sourcePath("examples/exem1370.23o"), sourcePath("examples/exem1370.23n"));
+  auto store = std::make_unique<DataStore>(*program);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int iterations = adjustEpoch(*store, 3, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  FilePointer sink(std::tmpfile(), &std::fclose);
+  auto withTranscript = std::make_unique<DataStore>(*program);
+  EXPECT_EQ(adjustEpoch(*withTranscript, 3, sink.get()), iterations);
+  EXPECT_GT(std::ftell(sink.get()), 1000L);
+  EXPECT_TRUE(sameBits(store->solutions[3].x, withTranscript->solutions[3].x));
+  EXPECT_TRUE(
+      sameBits(store->solutions[3].receiverClock, withTranscript->solutions[3].receiverClock));
+}
+
+// Epochs the model cannot solve get a status and no position.
+TEST(DidacticModel, FewSatellitesOrNoRecordGiveAStatusNotAPosition) {
+  const auto program =
+      runProgram(sourcePath("examples/exem1370.23o"), sourcePath("examples/exem1370.23n"));
+  struct Case {
+    const char* label;
+    int satellites;
+    int dayShift;  // days added to the epoch's date: no record within 2 h
+    EpochStatus status;
+  };
+  const Case cases[] = {
+      {"tres satelites", 3, 0, EpochStatus::underdetermined},
+      {"nenhum satelite", 0, 0, EpochStatus::underdetermined},
+      {"efemerides de outro dia", 9, 1, EpochStatus::noEphemeris},
+      {"quatro satelites", 4, 0, EpochStatus::ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto store = std::make_unique<DataStore>(*program);
+    store->epochs[0].satelliteCount = c.satellites;
+    store->epochs[0].day += c.dayShift;
+    const EpochResult o = solveDidacticEpoch(*store, 0);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(std::isfinite(o.x), c.status == EpochStatus::ok);
+    EXPECT_EQ(std::isfinite(o.receiverClockOffset), c.status == EpochStatus::ok);
+    if (c.status == EpochStatus::ok) {
+      EXPECT_TRUE(std::isnan(o.sigma));  // four rows: no redundancy
+      EXPECT_NEAR(o.residualRms, 0.0, 1e-3);
+    }
+  }
+}
+
+// Six satellites along +-x, +-y, +-z: A'A = diag(2, 2, 2, 6), so PDOP = sqrt(3 / 2).
+TEST(AdjustmentQualityTest, FiguresOfAKnownGeometry) {
+  GeometryRows rows;
+  const double axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const auto& a : axes) addGeometryRow(rows, a[0], a[1], a[2], 0.0);
+  const double none[4] = {0.0, 0.0, 0.0, 0.0};
+  AdjustmentQuality q = assessAdjustment(rows, none);
+  EXPECT_NEAR(q.pdop, std::sqrt(1.5), 1e-12);
+  EXPECT_EQ(q.residualRms, 0.0);
+  EXPECT_EQ(q.sigma, 0.0);
+  // One misclosure of 1 m left unexplained: v'v = 1, n = 6.
+  rows.l[2] = 1.0;
+  q = assessAdjustment(rows, none);
+  EXPECT_NEAR(q.residualRms, 1.0 / std::sqrt(6.0), 1e-12);
+  EXPECT_NEAR(q.sigma, 1.0 / std::sqrt(2.0), 1e-12);
+  // A correction that explains l exactly: x = 2 m, clock 3 m, l = a.x + clock.
+  GeometryRows exact;
+  for (const auto& a : axes) addGeometryRow(exact, a[0], a[1], a[2], a[0] * 2.0 + 3.0);
+  const double correction[4] = {2.0, 0.0, 0.0, 3.0};
+  EXPECT_NEAR(assessAdjustment(exact, correction).residualRms, 0.0, 1e-12);
+  // All satellites in one direction: singular, no PDOP.
+  GeometryRows flat;
+  for (int k = 0; k < 5; ++k) addGeometryRow(flat, 1.0, 0.0, 0.0, 0.0);
+  EXPECT_TRUE(std::isnan(assessAdjustment(flat, none).pdop));
+}
+
+// Geodetic to ECEF by the closed form, N = a / sqrt(1 - e2 sin^2 lat), and back.
+TEST(Geodesy, EcefToGeodeticInvertsTheClosedForm) {
+  const double a = 6378137.0;
+  const double e2 = 0.00669437999014;  // WGS-84 first eccentricity squared
+  struct Case {
+    double latitude, longitude, height;  // degrees, degrees, m
+  };
+  const Case cases[] = {{35.160869, 139.614160, 95.6},
+                        {-22.0, -47.9, 850.0},
+                        {0.0, 0.0, 0.0},
+                        {89.9, 10.0, 3000.0},
+                        {-60.0, 179.9, -50.0}};
+  for (const Case& c : cases) {
+    const double lat = c.latitude * kDegree;
+    const double lon = c.longitude * kDegree;
+    const double n = a / std::sqrt(1.0 - e2 * std::sin(lat) * std::sin(lat));
+    const double x = (n + c.height) * std::cos(lat) * std::cos(lon);
+    const double y = (n + c.height) * std::cos(lat) * std::sin(lon);
+    const double z = (n * (1.0 - e2) + c.height) * std::sin(lat);
+    const Geodetic g = ecefToGeodetic(x, y, z);
+    EXPECT_NEAR(g.latitude, lat, 1e-10) << c.latitude;
+    EXPECT_NEAR(g.longitude, lon, 1e-12) << c.longitude;
+    EXPECT_NEAR(g.height, c.height, 1e-4) << c.latitude;
+  }
+  const Geodetic pole = ecefToGeodetic(0.0, 0.0, -6356752.314245);
+  EXPECT_NEAR(pole.latitude, -90.0 * kDegree, 1e-12);
+  EXPECT_NEAR(pole.height, 0.0, 1e-3);
+}
+
+TEST(Geodesy, EastNorthUpOfKnownDirections) {
+  // At latitude 0, longitude 90 deg: east is -X, north is +Z, up is +Y.
+  const Geodetic at{0.0, 90.0 * kDegree, 0.0};
+  const EastNorthUp east = ecefToEastNorthUp(-1.0, 0.0, 0.0, at);
+  const EastNorthUp north = ecefToEastNorthUp(0.0, 0.0, 1.0, at);
+  const EastNorthUp up = ecefToEastNorthUp(0.0, 1.0, 0.0, at);
+  EXPECT_NEAR(east.east, 1.0, 1e-15);
+  EXPECT_NEAR(north.north, 1.0, 1e-15);
+  EXPECT_NEAR(up.up, 1.0, 1e-15);
+  EXPECT_NEAR(east.up, 0.0, 1e-15);
+  // At latitude 45 deg, longitude 0: (1, 0, 1)/sqrt 2 is straight up.
+  const Geodetic mid{45.0 * kDegree, 0.0, 0.0};
+  const EastNorthUp tilted = ecefToEastNorthUp(1.0, 0.0, 1.0, mid);
+  EXPECT_NEAR(tilted.up, std::sqrt(2.0), 1e-15);
+  EXPECT_NEAR(tilted.north, 0.0, 1e-15);
+}
+
+TEST(Statistics, SignedCentresAbsoluteExtremes) {
+  struct Case {
+    std::vector<double> values;
+    double mean, median, p95, max, rms;
+  };
+  std::vector<double> oneToTwenty;
+  for (int k = 1; k <= 20; ++k) oneToTwenty.push_back(k);
+  const Case cases[] = {
+      // |v| sorted 1 2 3 4; rank ceil(0.95 * 4) = 4.
+      {{1.0, -2.0, 3.0, -4.0}, -0.5, -0.5, 4.0, 4.0, std::sqrt(30.0 / 4.0)},
+      // rank ceil(19) = 19; rms sqrt(2870 / 20).
+      {oneToTwenty, 10.5, 10.5, 19.0, 20.0, std::sqrt(2870.0 / 20.0)},
+      {{-7.0}, -7.0, -7.0, 7.0, 7.0, 7.0},
+      {{3.0, 1.0, 2.0}, 2.0, 2.0, 3.0, 3.0, std::sqrt(14.0 / 3.0)},
+  };
+  for (const Case& c : cases) {
+    const ComponentStatistics s = computeComponentStatistics(c.values);
+    EXPECT_DOUBLE_EQ(s.mean, c.mean);
+    EXPECT_DOUBLE_EQ(s.median, c.median);
+    EXPECT_DOUBLE_EQ(s.p95, c.p95);
+    EXPECT_DOUBLE_EQ(s.max, c.max);
+    EXPECT_DOUBLE_EQ(s.rms, c.rms);
+  }
+  EXPECT_EQ(computeComponentStatistics({}).count, 0);
+}
+
+TEST(Statistics, SummaryCountsStatusesAndKeepsOnlyOkEpochs) {
+  std::vector<EpochPoint> points = {
+      {0.0, 3.0, 4.0, 12.0, 8, EpochStatus::ok},
+      {1.0, NAN, NAN, NAN, 2, EpochStatus::underdetermined},
+      {2.0, -3.0, -4.0, -12.0, 8, EpochStatus::ok},
+      {3.0, 100.0, 100.0, 100.0, 8, EpochStatus::notConverged},
+  };
+  PositionSums sums;
+  addPosition(sums, 4e6 + 1.0, 0.0, 0.0);
+  addPosition(sums, 4e6 + 2.0, 0.0, 0.0);
+  const LabSummary s = summarise(points, sums);
+  EXPECT_EQ(s.epochs, 4);
+  EXPECT_EQ(s.byStatus[static_cast<int>(EpochStatus::ok)], 2);
+  EXPECT_EQ(s.byStatus[static_cast<int>(EpochStatus::underdetermined)], 1);
+  EXPECT_EQ(s.byStatus[static_cast<int>(EpochStatus::notConverged)], 1);
+  EXPECT_DOUBLE_EQ(s.horizontal.mean, 5.0);  // 3-4-5
+  EXPECT_DOUBLE_EQ(s.spatial.max, 13.0);     // 5-12-13
+  EXPECT_DOUBLE_EQ(s.east.mean, 0.0);
+  EXPECT_DOUBLE_EQ(s.meanX, 4e6 + 1.5);
+}
+
+TEST(TickSteps, OneTwoFiveTimesAPowerOfTen) {
+  struct Case {
+    double span;
+    int ticks;
+    double step;
+  };
+  const Case cases[] = {{10.0, 5, 2.0}, {100.0, 5, 20.0}, {7.0, 6, 2.0},
+                        {0.3, 6, 0.05}, {1.0, 10, 0.1},   {80.0, 8, 10.0}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(chooseTickStep(c.span, c.ticks), c.step) << c.span;
+}
+
+TEST(LabCommandLine, BothOptionFormsAndEveryValue) {
+  LabOptions options;
+  std::string message;
+  ASSERT_TRUE(parseLabCommandLine(
+      {"--codigo=P2", "obs.05o", "--intervalo", "300", "--referencia", "-3976219.258",
+       "3382371.4347", "3652511.3468", "nav.05n", "--resumo", "--csv=a.csv", "--grafico", "a.svg",
+       "--kml=a.kml", "--modelo=didatico", "--inicio=2005-04-02T00:10:00", "--epocas", "7"},
+      options, message))
+      << message;
+  EXPECT_EQ(options.observationPath, "obs.05o");
+  EXPECT_EQ(options.navigationPath, "nav.05n");
+  EXPECT_EQ(options.observation.code, "P2");
+  EXPECT_EQ(options.observation.interval, 300.0);
+  EXPECT_EQ(options.observation.maxEpochs, 7);
+  EXPECT_TRUE(options.observation.hasStart);
+  EXPECT_TRUE(options.hasReference);
+  EXPECT_EQ(options.reference[0], -3976219.258);
+  EXPECT_EQ(options.reference[2], 3652511.3468);
+  EXPECT_TRUE(options.summaryOnly);
+  EXPECT_EQ(options.csvPath, "a.csv");
+  EXPECT_EQ(options.svgPath, "a.svg");
+  EXPECT_EQ(options.kmlPath, "a.kml");
+
+  LabOptions defaults;
+  ASSERT_TRUE(parseLabCommandLine({"o", "n"}, defaults, message));
+  EXPECT_EQ(defaults.observation.maxEpochs, 0);  // every epoch
+  EXPECT_EQ(defaults.observation.code, "C1");
+  EXPECT_FALSE(defaults.hasReference);
+  EXPECT_EQ(defaults.model, "didatico");
+}
+
+TEST(LabCommandLine, RefusesWhatItCannotTake) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* messagePart;
+  };
+  const Case cases[] = {
+      {{"o"}, "esperados 2 arquivos"},
+      {{"o", "n", "x"}, "esperados 2 arquivos"},
+      {{"o", "n", "--bogus"}, "desconhecida"},
+      {{"o", "n", "--csv"}, "falta o valor"},
+      {{"o", "n", "--referencia", "1", "2"}, "falta o valor"},
+      {{"o", "n", "--referencia=1"}, "3 valores"},
+      {{"o", "n", "--referencia", "1", "x", "3"}, "coordenada 'x'"},
+      {{"o", "n", "--referencia", "1", "nan", "3"}, "coordenada 'nan'"},
+      {{"o", "n", "--resumo=1"}, "nao leva valor"},
+      {{"o", "n", "--modelo", "perfeito"}, "modelo 'perfeito' desconhecido"},
+      {{"o", "n", "--codigo", "L1"}, "codigo 'L1'"},
+      {{"o", "n", "--intervalo=0"}, "intervalo"},
+      {{"o", "n", "--epocas=0"}, "numero de epocas"},
+      {{"o", "n", "--inicio", "2005-02-30T00:00:00"}, "data"},
+      {{"o", "n", "--inicio=2005-04-02T01:00:00", "--fim=2005-04-02T00:00:00"}, "--fim antes"},
+      {{"o", "n", "--csv="}, "vazio"},
+  };
+  for (const Case& c : cases) {
+    LabOptions options;
+    std::string message;
+    EXPECT_FALSE(parseLabCommandLine(c.arguments, options, message)) << c.messagePart;
+    EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
+  }
+  LabOptions options;
+  std::string message;
+  EXPECT_TRUE(parseLabCommandLine({"--bogus", "-h"}, options, message));
+  EXPECT_TRUE(options.help);
+}
+
+TEST(GpsWeekTime, KnownDates) {
+  struct Case {
+    int year, month, day, hour, minute;
+    double second;
+    long week;
+    double secondsOfWeek;
+  };
+  const Case cases[] = {
+      {1980, 1, 6, 0, 0, 0.0, 0, 0.0},
+      {2005, 4, 2, 0, 0, 30.004, 1316, 6 * 86400 + 30.004},  // a Saturday
+      {2005, 4, 3, 0, 0, 0.0, 1317, 0.0},
+      {2005, 1, 20, 23, 59, 30.0, 1306, 4 * 86400 + 86370.0},
+  };
+  for (const Case& c : cases) {
+    long week = 0;
+    double sow = 0.0;
+    computeGpsWeekTime(c.year, c.month, c.day, c.hour, c.minute, c.second, week, sow);
+    EXPECT_EQ(week, c.week);
+    EXPECT_DOUBLE_EQ(sow, c.secondsOfWeek);
+  }
+}
+
+}  // namespace
