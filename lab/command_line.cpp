@@ -186,8 +186,8 @@ std::string labUsageText() {
       "                      aproximada do cabecalho)\n"
       "  --modelo NOME       modelo de posicionamento:\n";
   for (int k = 0; k < kPositioningModelCount; ++k) {
-    text += std::string("                        ") + kPositioningModels[k].name +
-            (k == 0 ? " (padrao): " : ": ") + kPositioningModels[k].description + "\n";
+    text += std::string("      ") + kPositioningModels[k].name + (k == 0 ? " (padrao): " : ": ") +
+            kPositioningModels[k].description + "\n";
   }
   text +=
       "  --resumo            so o resumo, sem as linhas das epocas\n"

@@ -8,7 +8,7 @@
 #include "positioning/satellite_orbit.h"
 
 const PositioningModel kPositioningModels[] = {
-    {"didatico", "o modelo do programa interativo, resultado igual bit a bit", &solveDidacticEpoch},
+    {"didatico", "o do programa interativo, resultados iguais bit a bit", &solveDidacticEpoch},
 };
 const int kPositioningModelCount =
     static_cast<int>(sizeof(kPositioningModels) / sizeof(kPositioningModels[0]));
