@@ -42,8 +42,11 @@ bool endsWithLabel(const std::vector<std::string>& line, const std::vector<std::
 
 void noteVersionLine(HeaderFacts& facts) {
   if (!facts.version.empty()) return;
-  if (endsWithLabel(facts.line, {"RINEX", "VERSION", "/", "TYPE"}) && isNumber(facts.line[0])) {
+  const std::vector<std::string> label = {"RINEX", "VERSION", "/", "TYPE"};
+  if (endsWithLabel(facts.line, label) && isNumber(facts.line[0])) {
     facts.version = facts.line[0];
+    // The type field starts the token after the version unless the label follows at once.
+    if (facts.line.size() > label.size() + 1) facts.fileType = facts.line[1][0];
   }
 }
 
@@ -85,6 +88,29 @@ void noteHeaderToken(HeaderFacts& facts, const std::string& token, bool startsLi
 }
 
 void finishHeader(HeaderFacts& facts) { finishLine(facts); }
+
+const char* describeFileType(char type) {
+  switch (type) {
+    case 'O':
+      return "observacao";
+    case 'N':
+      return "navegacao";
+    case 'G':
+      return "navegacao GLONASS";
+    case 'H':
+      return "navegacao SBAS";
+    case 'L':
+      return "navegacao Galileo";
+    case 'Q':
+      return "navegacao QZSS";
+    case 'M':
+      return "dados meteorologicos";
+    case 'C':
+      return "relogios";
+    default:
+      return nullptr;
+  }
+}
 
 bool isLaterRinexVersion(const HeaderFacts& facts) {
   return !facts.version.empty() && std::strtod(facts.version.c_str(), nullptr) >= 3.0;

@@ -8,6 +8,7 @@
 // refuse or warn from it.
 struct HeaderFacts {
   std::string version;                        // first field of RINEX VERSION / TYPE; empty if none
+  char fileType = '\0';                       // first letter of its type field; '\0' if none
   int observationTypeCount = -1;              // from # / TYPES OF OBSERV; -1 when there is none
   std::vector<std::string> observationTypes;  // the types in header order
   std::vector<std::string> line;              // tokens of the line being gathered
@@ -19,6 +20,10 @@ void noteHeaderToken(HeaderFacts& facts, const std::string& token, bool startsLi
 
 // Ends the last line; call once the token that ends the header has been noted.
 void finishHeader(HeaderFacts& facts);
+
+// What the type letter of RINEX VERSION / TYPE names ("observacao", "navegacao GLONASS",
+// ...); nullptr for a letter no RINEX version defines.
+const char* describeFileType(char type);
 
 // True when the version line names RINEX 3 or later, whose records the readers cannot take.
 bool isLaterRinexVersion(const HeaderFacts& facts);

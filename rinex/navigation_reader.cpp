@@ -123,10 +123,19 @@ bool skipHeader(NavigationReading& r) {
     noteHeaderToken(facts, token, startsLine);
   } while (matchesLabel("HEADER", token.c_str()) != 0);
   finishHeader(facts);
+  const char* kind = describeFileType(facts.fileType);
+  if (kind != nullptr && facts.fileType != 'N') {
+    console::reportProblem(
+        "\nArquivo de %s (tipo %c na linha RINEX VERSION / TYPE), nao de navegacao GPS: %s"
+        "nenhum registro lido; a tabela de efemerides fica como estava.\n",
+        kind, facts.fileType, facts.fileType == 'O' ? "use a opcao 1 para le-lo; " : "");
+    return false;
+  }
   if (isLaterRinexVersion(facts)) {
     console::reportProblem(
         "\nArquivo RINEX versao %s: este leitor aceita somente a versao 2; nenhum registro "
-        "lido; a tabela de efemerides fica como estava.\n",
+        "lido; a tabela de efemerides fica como estava.\nPara ler um arquivo de navegacao "
+        "RINEX 3, converta-o antes: tavorin-prep nav ARQUIVO SAIDA\n",
         facts.version.c_str());
     return false;
   }

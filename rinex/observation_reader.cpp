@@ -40,26 +40,40 @@ struct ObservationReading {
   std::string token;
 };
 
-void reportEpochProblem(const ObservationReading& r, const std::string& what) {
+// The way out for files laid out as RINEX 2 or 3 are written, not as this reader takes them.
+constexpr char kConvertFirst[] =
+    "Para ler um arquivo RINEX 2 ou 3 como o receptor o grava, converta-o antes: "
+    "tavorin-prep obs ARQUIVO SAIDA\n";
+
+// A field the reader cannot take is a layout it does not read, so the message ends with
+// the way out; a file that ends where a field is due was only shorter than asked.
+void reportEpochProblem(const ObservationReading& r, const std::string& what,
+                        bool fileEnded = false) {
   console::reportProblem("\nEpoca %d nao lida: %s. Epocas lidas: %d.\n", r.epochNumber,
                          what.c_str(), r.epochNumber - 1);
+  if (!fileEnded) console::reportProblem("%s", kConvertFirst);
+}
+
+void reportMissingField(ObservationReading& r, const std::string& field) {
+  const bool fileEnded = atEndOfText(r.in);
+  reportEpochProblem(r, describeMissingField(r.in, field), fileEnded);
 }
 
 bool readIntField(ObservationReading& r, const char* field, int& value) {
   if (scanInt(r.in, value)) return true;
-  reportEpochProblem(r, describeMissingField(r.in, field));
+  reportMissingField(r, field);
   return false;
 }
 
 bool readDoubleField(ObservationReading& r, const std::string& field, double& value) {
   if (scanDouble(r.in, value)) return true;
-  reportEpochProblem(r, describeMissingField(r.in, field));
+  reportMissingField(r, field);
   return false;
 }
 
 bool readWordField(ObservationReading& r, const std::string& field) {
   if (scanWord(r.in, r.token)) return true;
-  reportEpochProblem(r, "falta o campo " + field + " (fim do arquivo)");
+  reportEpochProblem(r, "falta o campo " + field + " (fim do arquivo)", true);
   return false;
 }
 
@@ -152,7 +166,7 @@ bool readEpochLine(ObservationReading& r, ObservationEpoch& epoch, SatelliteList
     return false;
   }
   if (!scanFloat(r.in, epoch.second)) {
-    reportEpochProblem(r, describeMissingField(r.in, "segundos"));
+    reportMissingField(r, "segundos");
     return false;
   }
   if (!readIntField(r, "indicador da epoca", flag)) return false;
@@ -164,10 +178,11 @@ bool readEpochLine(ObservationReading& r, ObservationEpoch& epoch, SatelliteList
     if (!scanDouble(r.in, clockOffset)) {
       const bool atEnd = atEndOfText(r.in);
       scanWord(r.in, r.token);
-      reportEpochProblem(
-          r, atEnd ? "falta o campo deslocamento do relogio do receptor (fim do arquivo)"
-                   : "depois da lista de satelites vem " + quoteText(r.token) +
-                         " no lugar do deslocamento do relogio do receptor");
+      const std::string what =
+          atEnd ? "falta o campo deslocamento do relogio do receptor (fim do arquivo)"
+                : "depois da lista de satelites vem " + quoteText(r.token) +
+                      " no lugar do deslocamento do relogio do receptor";
+      reportEpochProblem(r, what, atEnd);
       return false;
     }
   } else if (!isWholeNumber(clockText)) {
@@ -241,6 +256,17 @@ double windowCoordinate(const std::string& token, bool placeholder, char axis) {
   return value;
 }
 
+// Names a file whose version line says it holds no observations; false for any other.
+bool reportOtherFileType(const HeaderFacts& facts) {
+  const char* kind = describeFileType(facts.fileType);
+  if (kind == nullptr || facts.fileType == 'O') return false;
+  console::reportProblem(
+      "\nArquivo de %s (tipo %c na linha RINEX VERSION / TYPE), nao de observacao: %snenhuma "
+      "epoca lida.\n",
+      kind, facts.fileType, facts.fileType == 'N' ? "use a opcao 3 para le-lo; " : "");
+  return true;
+}
+
 // The three tokens before the first one matching APPROX are X, Y and Z.
 bool readApproxPosition(ObservationReading& r, HeaderFacts& facts, ApproxPosition& approx) {
   std::string window[3] = {"nadax", "naday", "nadaz"};
@@ -248,7 +274,10 @@ bool readApproxPosition(ObservationReading& r, HeaderFacts& facts, ApproxPositio
   bool startsLine = false;
   for (;;) {
     if (!scanWord(r.in, r.token, startsLine)) {
-      console::reportProblem("\nArquivo sem o rotulo APPROX POSITION XYZ: nenhuma epoca lida.\n");
+      finishHeader(facts);
+      if (!reportOtherFileType(facts)) {
+        console::reportProblem("\nArquivo sem o rotulo APPROX POSITION XYZ: nenhuma epoca lida.\n");
+      }
       return false;
     }
     noteHeaderToken(facts, r.token, startsLine);
@@ -286,11 +315,12 @@ bool skipHeader(ObservationReading& r, HeaderFacts& facts) {
 
 // Refuses what the token layout cannot read and warns about what it will misread.
 bool acceptHeader(const HeaderFacts& facts) {
+  if (reportOtherFileType(facts)) return false;
   if (isLaterRinexVersion(facts)) {
     console::reportProblem(
         "\nArquivo RINEX versao %s: este leitor aceita somente a versao 2; nenhuma epoca "
-        "lida.\n",
-        facts.version.c_str());
+        "lida.\n%s",
+        facts.version.c_str(), kConvertFirst);
     return false;
   }
   if (misplacesPseudorange(facts)) {

@@ -259,7 +259,27 @@ TEST(NavigationReader, RefusedFilesLeaveTheTableAsItWas) {
        "                                                            END OF HEADER\n"
        "G05 2014 10 31 22 00 00-0.323241576552D-03 0.432009983342D-11 0.000000000000D+00\n",
        "\nArquivo RINEX versao 3.02: este leitor aceita somente a versao 2; nenhum registro lido; "
-       "a tabela de efemerides fica como estava.\n"},
+       "a tabela de efemerides fica como estava.\nPara ler um arquivo de navegacao RINEX 3, "
+       "converta-o antes: tavorin-prep nav ARQUIVO SAIDA\n"},
+      {"observation file",
+       "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n"
+       "  3967096.5302 -4390478.7758 -2374727.3033                  APPROX POSITION XYZ\n"
+       "                                                            END OF HEADER\n"
+       " 23  5 17 13 20  0.0000000  0  1G03          0.000350000\n"
+       " 129344521.212   100394457.405    24526543.467    24526543.683\n",
+       "\nArquivo de observacao (tipo O na linha RINEX VERSION / TYPE), nao de navegacao GPS: use "
+       "a opcao 1 para le-lo; nenhum registro lido; a tabela de efemerides fica como estava.\n"},
+      {"RINEX 3 observation file",
+       "     3.02           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
+       "                                                            END OF HEADER\n",
+       "\nArquivo de observacao (tipo O na linha RINEX VERSION / TYPE), nao de navegacao GPS: use "
+       "a opcao 1 para le-lo; nenhum registro lido; a tabela de efemerides fica como estava.\n"},
+      {"GLONASS navigation",
+       "     2.10           G: GLONASS NAV DATA                     RINEX VERSION / TYPE\n"
+       "                                                            END OF HEADER\n"
+       " 1 05  4  2  0 15  0.0 0.123456789012D-04 0.000000000000D+00 0.000000000000D+00\n",
+       "\nArquivo de navegacao GLONASS (tipo G na linha RINEX VERSION / TYPE), nao de navegacao "
+       "GPS: nenhum registro lido; a tabela de efemerides fica como estava.\n"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);

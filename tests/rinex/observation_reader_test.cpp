@@ -49,6 +49,11 @@ std::string satellitesFor(int first, int last) {
 
 double pseudorangeFor(int prn) { return 20000000.0 + prn + 0.5; }
 
+// The way out that ends a refusal of a file laid out as RINEX is written.
+constexpr char kConvertFirst[] =
+    "Para ler um arquivo RINEX 2 ou 3 como o receptor o grava, converta-o antes: "
+    "tavorin-prep obs ARQUIVO SAIDA\n";
+
 struct ReadResult {
   std::string progress;
   std::string problems;
@@ -377,6 +382,14 @@ TEST(ObservationReader, StopsAtABadEpochAndKeepsTheOnesBefore) {
     EXPECT_NE(result.problems.find("Epoca 2 nao lida: "), std::string::npos) << result.problems;
     EXPECT_NE(result.problems.find(row.message), std::string::npos) << result.problems;
     EXPECT_NE(result.problems.find("Epocas lidas: 1."), std::string::npos) << result.problems;
+    // A file that only ends early needs no conversion; any other stop names the way out.
+    const bool endOfFile = std::string(row.message).find("(fim do arquivo)") != std::string::npos;
+    EXPECT_EQ(result.problems.find(kConvertFirst) != std::string::npos, !endOfFile)
+        << result.problems;
+    if (!endOfFile) {
+      EXPECT_EQ(result.problems.substr(result.problems.size() - std::strlen(kConvertFirst)),
+                kConvertFirst);
+    }
   }
 }
 
@@ -418,8 +431,55 @@ TEST(ObservationReader, RefusesRinexThree) {
   const ReadResult result = readText(text, 1, *store);
   EXPECT_EQ(store->epochCount, 0);
   EXPECT_EQ(result.problems,
-            "\nArquivo RINEX versao 3.02: este leitor aceita somente a versao 2; nenhuma epoca "
-            "lida.\n");
+            std::string("\nArquivo RINEX versao 3.02: este leitor aceita somente a versao 2; "
+                        "nenhuma epoca lida.\n") +
+                kConvertFirst);
+}
+
+TEST(ObservationReader, NamesAFileOfAnotherTypeByItsVersionLine) {
+  const struct {
+    const char* label;
+    const char* versionLine;
+    const char* message;  // empty: read as observations
+  } cases[] = {
+      {"GPS navigation", "     2.11           N: GPS NAV DATA                         ",
+       "\nArquivo de navegacao (tipo N na linha RINEX VERSION / TYPE), nao de observacao: use a "
+       "opcao 3 para le-lo; nenhuma epoca lida.\n"},
+      {"RINEX 3 navigation", "     3.02           N: GNSS NAV DATA    G: GPS              ",
+       "\nArquivo de navegacao (tipo N na linha RINEX VERSION / TYPE), nao de observacao: use a "
+       "opcao 3 para le-lo; nenhuma epoca lida.\n"},
+      {"GLONASS navigation", "     2.10           G: GLONASS NAV DATA                     ",
+       "\nArquivo de navegacao GLONASS (tipo G na linha RINEX VERSION / TYPE), nao de "
+       "observacao: nenhuma epoca lida.\n"},
+      {"meteorological", "     2.11           METEOROLOGICAL DATA                     ",
+       "\nArquivo de dados meteorologicos (tipo M na linha RINEX VERSION / TYPE), nao de "
+       "observacao: nenhuma epoca lida.\n"},
+      {"observation", "     2.11           OBSERVATION DATA    G (GPS)             ", ""},
+      {"type field blank", "     2.11                                                   ", ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    for (const bool withPosition : {false, true}) {
+      SCOPED_TRACE(withPosition ? "with APPROX POSITION XYZ" : "navigation-like header");
+      std::string text = std::string(row.versionLine) + "RINEX VERSION / TYPE\n";
+      if (withPosition) {
+        text += "  3967096.5302 -4390478.7758 -2374727.3033                  APPROX POSITION XYZ\n";
+      }
+      text +=
+          "                                                            END OF HEADER\n"
+          " 05  4  2  0  0 30.0  0  1G05 0.0\n a b 20000005.5 d\n";
+      auto store = rinex_test::makeStore();
+      store->epochCount = 3;
+      const ReadResult result = readText(text, 1, *store);
+      if (*row.message == '\0') {
+        EXPECT_EQ(store->epochCount, withPosition ? 1 : 0) << result.problems;
+        EXPECT_EQ(result.problems.find("Arquivo de "), std::string::npos) << result.problems;
+      } else {
+        EXPECT_EQ(store->epochCount, 0);
+        EXPECT_EQ(result.problems, row.message);
+      }
+    }
+  }
 }
 
 TEST(ObservationReader, WarnsWhenTheThirdTypeIsNoCode) {

@@ -200,6 +200,7 @@ TEST(RealObservationFiles, EachIsRefusedWithItsReason) {
     EXPECT_EQ(store->approx.y, y);
     EXPECT_EQ(store->approx.z, z);
     EXPECT_NE(problems.find(row.reason), std::string::npos) << problems;
+    EXPECT_NE(problems.find("tavorin-prep obs ARQUIVO SAIDA\n"), std::string::npos) << problems;
     EXPECT_EQ(problems.find("Aviso: o cabecalho declara") != std::string::npos, row.typesWarning)
         << problems;
   }
