@@ -1,0 +1,480 @@
+#include "positioning/corrected_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kSecondsPerWeek = 604800.0;
+constexpr double kHalfWeekSeconds = 302400.0;
+// Heights between which the estimate is taken as a place on the Earth: below or above,
+// elevations and the atmosphere mean nothing yet, so they wait for a later iteration.
+constexpr double kLowestHeight = -5000.0;    // m
+constexpr double kHighestHeight = 100000.0;  // m
+
+bool isUsableRecord(const EphemerisRecord& record) {
+  const double* v = record.values;
+  for (int slot = kClockBias; slot <= kIdot; ++slot) {
+    if (!std::isfinite(v[slot])) return false;
+  }
+  return std::isfinite(record.second) && v[kSqrtA] > 0.0 && v[kEccentricity] >= 0.0 &&
+         v[kEccentricity] < 1.0 && v[kHealth] == 0.0;
+}
+
+double fullSeconds(const GpsTime& t) {
+  return static_cast<double>(t.week) * kSecondsPerWeek + t.secondsOfWeek;
+}
+
+// Solves the symmetric 4 x 4 system n x = u by Cholesky; false when not positive definite.
+bool solveNormal(const double n[4][4], const double u[4], double x[4]) {
+  double l[4][4] = {};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double sum = n[i][j];
+      for (int k = 0; k < j; ++k) sum -= l[i][k] * l[j][k];
+      if (i == j) {
+        if (!(sum > 0.0)) return false;
+        l[i][i] = std::sqrt(sum);
+      } else {
+        l[i][j] = sum / l[j][j];
+      }
+    }
+  }
+  double y[4];
+  for (int i = 0; i < 4; ++i) {
+    double sum = u[i];
+    for (int k = 0; k < i; ++k) sum -= l[i][k] * y[k];
+    y[i] = sum / l[i][i];
+  }
+  for (int i = 3; i >= 0; --i) {
+    double sum = y[i];
+    for (int k = i + 1; k < 4; ++k) sum -= l[k][i] * x[k];
+    x[i] = sum / l[i][i];
+  }
+  return true;
+}
+
+// Inverse of a symmetric positive-definite 4 x 4 matrix, column by column.
+bool invertNormal(const double n[4][4], double inverse[4][4]) {
+  for (int c = 0; c < 4; ++c) {
+    const double unit[4] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0,
+                            c == 3 ? 1.0 : 0.0};
+    double column[4];
+    if (!solveNormal(n, unit, column)) return false;
+    for (int r = 0; r < 4; ++r) inverse[r][c] = column[r];
+  }
+  return true;
+}
+
+// One satellite's row of the linearised system at an iteration.
+struct Row {
+  int slot;
+  double a[4];
+  double misclosure;  // m
+  double weight;
+};
+
+struct Fit {
+  Row rows[kMaxEpochSatellites];
+  int count = 0;
+};
+
+void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const PreparedSatellite& s,
+               SatelliteUse use) {
+  if (detail == nullptr) return;
+  SatelliteDetail d{};
+  d.iteration = iteration;
+  d.prn = s.prn;
+  d.use = use;
+  d.elevation = kNaN;
+  d.azimuth = kNaN;
+  d.range = kNaN;
+  d.residual = kNaN;
+  detail->push_back(d);
+}
+
+}  // namespace
+
+const EffectName kEffectNames[kEffectCount] = {
+    {kEffectEarthRotation, "sagnac", "rotacao da Terra durante o percurso do sinal"},
+    {kEffectRelativity, "relatividade", "termo relativistico do relogio do satelite"},
+    {kEffectGroupDelay, "tgd", "atraso de grupo (TGD) do codigo L1"},
+    {kEffectIonosphere, "ionosfera", "ionosfera"},
+    {kEffectTroposphere, "troposfera", "troposfera (Saastamoinen)"},
+    {kEffectGpsConstants, "constantes", "constantes GPS (GM e rotacao da Terra)"},
+    {kEffectWeights, "pesos", "pesos pela elevacao"},
+};
+
+unsigned findEffect(const char* name) {
+  for (const EffectName& entry : kEffectNames) {
+    if (std::strcmp(entry.name, name) == 0) return entry.effect;
+  }
+  return 0;
+}
+
+void buildEphemerisIndex(const EphemerisRecord* records, int count, EphemerisIndex& index) {
+  index.records = records;
+  index.entries.clear();
+  for (int k = 0; k < count; ++k) {
+    const EphemerisRecord& record = records[k];
+    if (record.prn < 1 || record.prn > kMaxPrn || !isUsableRecord(record)) continue;
+    IndexedEphemeris entry;
+    entry.toc = computeGpsTime(record.year, record.month, record.day, record.hour, record.minute,
+                               static_cast<double>(record.second));
+    // The week of toe is the one that puts toe within half a week of toc.
+    entry.toe = {entry.toc.week, record.values[kToe]};
+    const double offset = entry.toe.secondsOfWeek - entry.toc.secondsOfWeek;
+    if (offset > kHalfWeekSeconds) entry.toe.week -= 1;
+    if (offset < -kHalfWeekSeconds) entry.toe.week += 1;
+    entry.toeTime = fullSeconds(entry.toe);
+    entry.record = k;
+    index.entries.push_back(entry);
+  }
+  // Ties of PRN and toe keep table order through the record index.
+  std::sort(index.entries.begin(), index.entries.end(),
+            [records](const IndexedEphemeris& a, const IndexedEphemeris& b) {
+              const int pa = records[a.record].prn;
+              const int pb = records[b.record].prn;
+              if (pa != pb) return pa < pb;
+              if (a.toeTime != b.toeTime) return a.toeTime < b.toeTime;
+              return a.record < b.record;
+            });
+  index.firstOfPrn.assign(kMaxPrn + 2, 0);
+  for (const IndexedEphemeris& entry : index.entries)
+    ++index.firstOfPrn[records[entry.record].prn + 1];
+  for (int p = 1; p <= kMaxPrn + 1; ++p) index.firstOfPrn[p] += index.firstOfPrn[p - 1];
+}
+
+int selectCorrectedEphemeris(const EphemerisIndex& index, std::int32_t prn, const GpsTime& time) {
+  if (prn < 1 || prn > kMaxPrn || index.firstOfPrn.empty()) return -1;
+  const double t = fullSeconds(time);
+  int chosen = -1;
+  double best = kCorrectedEphemerisWindow;
+  for (int k = index.firstOfPrn[prn]; k < index.firstOfPrn[prn + 1]; ++k) {
+    const double distance = std::fabs(index.entries[k].toeTime - t);
+    if (distance <= best) {
+      best = distance;
+      chosen = k;
+    }
+  }
+  return chosen;
+}
+
+void prepareEpoch(const EpochObservations& epoch, const EphemerisIndex& index, unsigned orbits,
+                  PreparedEpoch& prepared) {
+  prepared.time = epoch.time;
+  prepared.satelliteCount = std::min(epoch.satelliteCount, kMaxEpochSatellites);
+  prepared.satellitesWithEphemeris = 0;
+  for (int i = 0; i < prepared.satelliteCount; ++i) {
+    const CodeObservation& obs = epoch.satellites[i];
+    PreparedSatellite& s = prepared.satellites[i];
+    s = PreparedSatellite{};
+    s.prn = obs.prn;
+    s.code = obs.code;
+    s.ionosphereFree = std::isfinite(obs.p2) && std::isfinite(obs.code)
+                           ? computeIonosphereFreeCode(obs.code, obs.p2)
+                           : kNaN;
+    s.gpsOrbit = s.teachingOrbit = {kNaN, kNaN, kNaN};
+    if (!std::isfinite(obs.code) || obs.code <= 0.0) {
+      s.use = SatelliteUse::noCode;
+      continue;
+    }
+    const int chosen = selectCorrectedEphemeris(index, obs.prn, epoch.time);
+    if (chosen < 0) {
+      s.use = SatelliteUse::noEphemeris;
+      continue;
+    }
+    ++prepared.satellitesWithEphemeris;
+    s.use = std::isfinite(s.ionosphereFree) ? SatelliteUse::used : SatelliteUse::noP2;
+    const IndexedEphemeris& entry = index.entries[chosen];
+    const double* v = index.records[entry.record].values;
+    // Transmit time in GPS time: the reception's clock reading less the pseudorange's time,
+    // less the satellite clock at that time (the receiver clock cancels out). Two passes
+    // settle the clock polynomial to far below a nanosecond.
+    GpsTime transmit = {epoch.time.week, epoch.time.secondsOfWeek - obs.code / kGpsSpeedOfLight};
+    for (int pass = 0; pass < 2; ++pass) {
+      s.clockPolynomial = computeClockPolynomial(v[kClockBias], v[kClockDrift], v[kClockDriftRate],
+                                                 computeGpsTimeDifference(transmit, entry.toc));
+      transmit.secondsOfWeek =
+          epoch.time.secondsOfWeek - obs.code / kGpsSpeedOfLight - s.clockPolynomial;
+    }
+    const double tk = computeGpsTimeDifference(transmit, entry.toe);
+    BroadcastState gps{};
+    if (orbits & kGpsOrbit) {
+      gps = computeBroadcastState(v, tk, kGpsOrbitConstants);
+      s.gpsOrbit = gps.position;
+    }
+    if (orbits & kTeachingOrbit) {
+      const BroadcastState teaching = computeBroadcastState(v, tk, kTeachingOrbitConstants);
+      s.teachingOrbit = teaching.position;
+      if (!(orbits & kGpsOrbit)) gps.eccentricAnomaly = teaching.eccentricAnomaly;
+    }
+    s.relativity = computeRelativisticClock(v[kEccentricity], v[kSqrtA], gps.eccentricAnomaly);
+    s.groupDelay = std::isfinite(v[kGroupDelay]) ? v[kGroupDelay] : 0.0;
+  }
+}
+
+CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const CorrectedOptions& options,
+                                    const EcefPosition& apriori,
+                                    std::vector<SatelliteDetail>* detail) {
+  CorrectedOutcome out;
+  out.satellitesObserved = prepared.satelliteCount;
+  const unsigned fx = options.effects;
+  const bool gpsConstants = (fx & kEffectGpsConstants) != 0;
+  const double rotationRate =
+      gpsConstants ? kGpsOrbitConstants.rotationRate : kTeachingOrbitConstants.rotationRate;
+  const bool ionosphereOn = (fx & kEffectIonosphere) != 0;
+  const bool ionosphereFree = ionosphereOn && options.ionosphere == IonosphereMode::ionosphereFree;
+  const bool klobuchar = ionosphereOn && options.ionosphere == IonosphereMode::klobuchar &&
+                         options.coefficients.present;
+  const double mask = options.elevationMask * kDegree;
+
+  bool excluded[kMaxEpochSatellites] = {};
+  double x[4] = {apriori.x, apriori.y, apriori.z, 0.0};  // clock in m
+  if (!(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
+    x[0] = x[1] = x[2] = 0.0;
+
+  int available = 0;
+  for (int i = 0; i < prepared.satelliteCount; ++i) {
+    const SatelliteUse use = prepared.satellites[i].use;
+    if (use == SatelliteUse::used || (use == SatelliteUse::noP2 && !ionosphereFree)) ++available;
+  }
+  if (prepared.satelliteCount < 4) {
+    out.status = CorrectedStatus::underdetermined;
+  } else if (prepared.satellitesWithEphemeris < 4) {
+    out.status = CorrectedStatus::noEphemeris;
+  } else if (available < 4) {
+    out.status = CorrectedStatus::underdetermined;
+  }
+  if (out.status != CorrectedStatus::invalid) {
+    out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
+    return out;
+  }
+
+  Fit fit;
+  double normal[4][4];
+  double geometry[4][4];
+  double update[4] = {0.0, 0.0, 0.0, 0.0};
+  bool converged = false;
+  int iteration = 0;
+  for (;;) {
+    // One pass over the satellites at the current estimate, then one update.
+    ++iteration;
+    const EcefPosition receiver = {x[0], x[1], x[2]};
+    const GeodeticPosition place = computeGeodetic(receiver);
+    const bool onEarth = place.height > kLowestHeight && place.height < kHighestHeight;
+    const Atmosphere air = computeStandardAtmosphere(place.height);
+    const double receiverClock = x[3] / kGpsSpeedOfLight;
+    const double receiveSeconds = prepared.time.secondsOfWeek - receiverClock;
+    fit.count = 0;
+    for (int i = 0; i < prepared.satelliteCount; ++i) {
+      const PreparedSatellite& s = prepared.satellites[i];
+      SatelliteUse use = s.use;
+      if (use == SatelliteUse::noP2 && !ionosphereFree) use = SatelliteUse::used;
+      if (use == SatelliteUse::used && excluded[i]) use = SatelliteUse::excluded;
+      // Satellites left out by the residual check are still listed with their terms.
+      if (use != SatelliteUse::used && use != SatelliteUse::excluded) {
+        addDetail(detail, iteration, s, use);
+        continue;
+      }
+      const double observed = ionosphereFree ? s.ionosphereFree : s.code;
+      double satelliteClock = s.clockPolynomial;
+      if (fx & kEffectRelativity) satelliteClock += s.relativity;
+      if ((fx & kEffectGroupDelay) && !ionosphereFree)
+        satelliteClock += computeGroupDelayClock(s.groupDelay);
+      const EcefPosition& atTransmit = gpsConstants ? s.gpsOrbit : s.teachingOrbit;
+      EcefPosition satellite = atTransmit;
+      if (fx & kEffectEarthRotation) {
+        const double travel = computeSignalTravelTime(observed, receiverClock, satelliteClock);
+        satellite = computeEarthRotationPosition(atTransmit, travel, rotationRate);
+      }
+      const double range = computeRange(receiver, satellite);
+      LookAngles look = {kNaN, kNaN};
+      double ionosphere = 0.0;
+      double troposphere = 0.0;
+      double weight = 1.0;
+      if (onEarth) {
+        look = computeLookAngles(place, receiver, satellite);
+        if (look.elevation < mask && use == SatelliteUse::used) use = SatelliteUse::belowMask;
+        if (klobuchar) {
+          ionosphere = computeKlobucharDelay(options.coefficients.alpha, options.coefficients.beta,
+                                             place.latitude, place.longitude, look.elevation,
+                                             look.azimuth, receiveSeconds);
+        }
+        if (fx & kEffectTroposphere) {
+          troposphere = computeSaastamoinenDelay(air, place.latitude, place.height,
+                                                 3.141592653589793 / 2.0 - look.elevation);
+        }
+        if (fx & kEffectWeights) weight = computeElevationWeight(look.elevation);
+      }
+      const double modelled =
+          range + x[3] - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;
+      const double misclosure = observed - modelled;
+      if (detail != nullptr) {
+        SatelliteDetail d{};
+        d.iteration = iteration;
+        d.prn = s.prn;
+        d.use = use;
+        d.elevation = look.elevation / kDegree;
+        d.azimuth = look.azimuth / kDegree;
+        d.range = range;
+        d.satelliteClock = -kGpsSpeedOfLight * s.clockPolynomial;
+        d.relativity = (fx & kEffectRelativity) ? -kGpsSpeedOfLight * s.relativity : 0.0;
+        d.groupDelay = ((fx & kEffectGroupDelay) && !ionosphereFree)
+                           ? -kGpsSpeedOfLight * computeGroupDelayClock(s.groupDelay)
+                           : 0.0;
+        d.ionosphere = ionosphere;
+        d.troposphere = troposphere;
+        d.earthRotation = range - computeRange(receiver, atTransmit);
+        d.residual = misclosure;
+        d.weight = weight;
+        detail->push_back(d);
+      }
+      if (use != SatelliteUse::used || !std::isfinite(misclosure)) continue;
+      Row& row = fit.rows[fit.count++];
+      row.slot = i;
+      row.a[0] = (receiver.x - satellite.x) / range;
+      row.a[1] = (receiver.y - satellite.y) / range;
+      row.a[2] = (receiver.z - satellite.z) / range;
+      row.a[3] = 1.0;
+      row.misclosure = misclosure;
+      row.weight = weight;
+    }
+    if (fit.count < 4) {
+      out.status = CorrectedStatus::underdetermined;
+      break;
+    }
+    double rhs[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) normal[r][c] = geometry[r][c] = 0.0;
+    for (int k = 0; k < fit.count; ++k) {
+      const Row& row = fit.rows[k];
+      for (int r = 0; r < 4; ++r) {
+        rhs[r] += row.weight * row.a[r] * row.misclosure;
+        for (int c = 0; c <= r; ++c) {
+          normal[r][c] += row.weight * row.a[r] * row.a[c];
+          geometry[r][c] += row.a[r] * row.a[c];
+        }
+      }
+    }
+    for (int r = 0; r < 4; ++r)
+      for (int c = r + 1; c < 4; ++c) {
+        normal[r][c] = normal[c][r];
+        geometry[r][c] = geometry[c][r];
+      }
+    if (!solveNormal(normal, rhs, update)) {
+      out.status = CorrectedStatus::invalid;
+      break;
+    }
+    for (int r = 0; r < 4; ++r) x[r] += update[r];
+    if (!(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]) &&
+          std::isfinite(x[3]))) {
+      out.status = CorrectedStatus::invalid;
+      break;
+    }
+    const double step = std::sqrt(update[0] * update[0] + update[1] * update[1] +
+                                  update[2] * update[2] + update[3] * update[3]);
+    converged = step < options.convergence;
+
+    if (converged && options.raim && fit.count >= 6) {
+      // Externally studentised residuals: each one against the epoch's sigma with that
+      // satellite left out, which Student's t with n - 5 degrees of freedom bounds.
+      double inverse[4][4];
+      if (invertNormal(normal, inverse)) {
+        double residual[kMaxEpochSatellites];
+        double omega = 0.0;
+        for (int k = 0; k < fit.count; ++k) {
+          const Row& row = fit.rows[k];
+          double v = row.misclosure;
+          for (int r = 0; r < 4; ++r) v -= row.a[r] * update[r];
+          residual[k] = v;
+          omega += row.weight * v * v;
+        }
+        int worst = -1;
+        double worstT = 0.0;
+        for (int k = 0; k < fit.count; ++k) {
+          const Row& row = fit.rows[k];
+          double q = 0.0;
+          for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) q += row.a[r] * inverse[r][c] * row.a[c];
+          const double redundancy = 1.0 - row.weight * q;
+          if (!(redundancy > 1e-9)) continue;
+          const double wv2 = row.weight * residual[k] * residual[k];
+          const double leftOut = (omega - wv2 / redundancy) / static_cast<double>(fit.count - 5);
+          if (!(leftOut > 0.0)) continue;
+          const double t = std::sqrt(wv2 / (leftOut * redundancy));
+          if (t > worstT) {
+            worstT = t;
+            worst = k;
+          }
+        }
+        if (worst >= 0 && worstT > computeStudentCritical(fit.count - 5) &&
+            out.excludedCount < kMaxExcluded) {
+          const int slot = fit.rows[worst].slot;
+          excluded[slot] = true;
+          out.excluded[out.excludedCount++] = prepared.satellites[slot].prn;
+          converged = false;
+        }
+      }
+    }
+    if (converged) {
+      out.status = CorrectedStatus::ok;
+      break;
+    }
+    if (iteration >= options.maxIterations + out.excludedCount) {
+      out.status = CorrectedStatus::notConverged;
+      break;
+    }
+  }
+  out.iterations = iteration;
+  if (out.status == CorrectedStatus::invalid || out.status == CorrectedStatus::underdetermined) {
+    out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
+    out.satellitesUsed = fit.count;
+    return out;
+  }
+  out.x = x[0];
+  out.y = x[1];
+  out.z = x[2];
+  out.receiverClock = x[3] / kGpsSpeedOfLight;
+  out.satellitesUsed = fit.count;
+  double sumSquares = 0.0;
+  double weighted = 0.0;
+  for (int k = 0; k < fit.count; ++k) {
+    const Row& row = fit.rows[k];
+    double v = row.misclosure;
+    for (int r = 0; r < 4; ++r) v -= row.a[r] * update[r];
+    sumSquares += v * v;
+    weighted += row.weight * v * v;
+  }
+  out.residualRms = std::sqrt(sumSquares / fit.count);
+  out.sigma = fit.count > 4 ? std::sqrt(weighted / (fit.count - 4)) : kNaN;
+  double cofactor[4][4];
+  out.pdop = invertNormal(geometry, cofactor)
+                 ? std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2])
+                 : kNaN;
+  return out;
+}
+
+CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const EphemerisIndex& index,
+                                     const CorrectedOptions& options, const EcefPosition& apriori,
+                                     std::vector<SatelliteDetail>* detail) {
+  PreparedEpoch prepared;
+  const unsigned orbits = (options.effects & kEffectGpsConstants) ? kGpsOrbit : kTeachingOrbit;
+  prepareEpoch(epoch, index, orbits, prepared);
+  return solvePreparedEpoch(prepared, options, apriori, detail);
+}
+
+double computeStudentCritical(int degreesOfFreedom) {
+  // Two-sided 1% points of Student's t, 1 to 30 degrees of freedom, then the normal's.
+  static const double kTable[30] = {63.657, 9.925, 5.841, 4.604, 4.032, 3.707, 3.499, 3.355,
+                                    3.250,  3.169, 3.106, 3.055, 3.012, 2.977, 2.947, 2.921,
+                                    2.898,  2.878, 2.861, 2.845, 2.831, 2.819, 2.807, 2.797,
+                                    2.787,  2.779, 2.771, 2.763, 2.756, 2.750};
+  if (degreesOfFreedom < 1) return std::numeric_limits<double>::infinity();
+  if (degreesOfFreedom <= 30) return kTable[degreesOfFreedom - 1];
+  return 2.576;
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "positioning/corrections.h"
+#include "store/data_store.h"
+
+// The corrected single-point model: the broadcast orbit and clock by the standard user
+// algorithm, the effects of positioning/corrections switched on or off one by one, and a
+// weighted least-squares fit of X, Y, Z and the receiver clock (in metres) linearised about
+// the current estimate. Plain records in, a plain record out; nothing is printed.
+
+// The effects a run may leave out, one bit each.
+enum Effect : unsigned {
+  kEffectEarthRotation = 1u << 0,  // rotation of the Earth during the signal's travel
+  kEffectRelativity = 1u << 1,     // relativistic satellite-clock term
+  kEffectGroupDelay = 1u << 2,     // TGD of single-frequency L1 code
+  kEffectIonosphere = 1u << 3,     // the ionosphere, as CorrectedOptions::ionosphere says
+  kEffectTroposphere = 1u << 4,    // Saastamoinen, standard atmosphere
+  kEffectGpsConstants = 1u << 5,   // GM and Earth rotation rate of the GPS interface
+  kEffectWeights = 1u << 6,        // elevation-dependent weights (equal weights without)
+};
+constexpr int kEffectCount = 7;
+constexpr unsigned kAllEffects = (1u << kEffectCount) - 1u;
+
+// The short name a user types for each effect, and a line saying what it is.
+struct EffectName {
+  unsigned effect;
+  const char* name;
+  const char* description;
+};
+extern const EffectName kEffectNames[kEffectCount];
+
+// The effect of a name ("sagnac", "relatividade", ...), or 0 when there is none.
+unsigned findEffect(const char* name);
+
+enum class IonosphereMode {
+  klobuchar,       // broadcast model of the navigation header
+  ionosphereFree,  // L1 code with P2; satellites without P2 are left out
+  none,
+};
+
+// Broadcast ionosphere coefficients of a navigation header.
+struct IonosphereCoefficients {
+  bool present = false;
+  double alpha[4] = {0.0, 0.0, 0.0, 0.0};  // s, s/semicircle, s/semicircle^2, s/semicircle^3
+  double beta[4] = {0.0, 0.0, 0.0, 0.0};   // s, s/semicircle, s/semicircle^2, s/semicircle^3
+};
+
+struct CorrectedOptions {
+  unsigned effects = kAllEffects;
+  IonosphereMode ionosphere = IonosphereMode::klobuchar;
+  IonosphereCoefficients coefficients;  // without them the Klobuchar mode corrects nothing
+  double elevationMask = 0.0;           // deg
+  bool raim = false;                    // leave out the worst satellite when its residual fails
+  double convergence = 1e-4;            // m, size of the last update that ends the iteration
+  int maxIterations = 10;
+};
+
+// One satellite as observed at an epoch; a missing value is NaN.
+struct CodeObservation {
+  std::int32_t prn;
+  double code;  // m, L1 code (C1 or P1)
+  double p2;    // m, NaN when the file has none
+};
+
+// The epoch time is the receiver's clock reading of the reception.
+struct EpochObservations {
+  GpsTime time;
+  const CodeObservation* satellites = nullptr;
+  int satelliteCount = 0;
+};
+
+// The navigation records ordered by PRN and reference time, built once per file.
+struct IndexedEphemeris {
+  double toeTime;  // s since the GPS origin, for the choice only
+  GpsTime toe;
+  GpsTime toc;
+  int record;  // index into the table
+};
+struct EphemerisIndex {
+  const EphemerisRecord* records = nullptr;
+  std::vector<IndexedEphemeris> entries;  // by PRN, then toe, then table order
+  std::vector<int> firstOfPrn;            // entries of PRN p: [firstOfPrn[p], firstOfPrn[p+1])
+};
+constexpr int kMaxPrn = 99;
+constexpr double kCorrectedEphemerisWindow = 7200.0;  // s from toe, either side
+
+// Indexes the usable records (finite orbit and clock values, sqrt(A) > 0, 0 <= e < 1,
+// health 0) of the table, which must outlive the index.
+void buildEphemerisIndex(const EphemerisRecord* records, int count, EphemerisIndex& index);
+
+// The indexed entry of the PRN whose toe is nearest the time, at most
+// kCorrectedEphemerisWindow away (ties to the later toe, then to the later record); -1 if none.
+int selectCorrectedEphemeris(const EphemerisIndex& index, std::int32_t prn, const GpsTime& time);
+
+enum class CorrectedStatus {
+  ok,
+  underdetermined,  // fewer than 4 satellites with the code (and P2 where needed) above the mask
+  noEphemeris,      // fewer than 4 with a usable record near the epoch
+  notConverged,     // maxIterations reached
+  invalid,          // singular geometry or no finite solution
+};
+
+enum class SatelliteUse { used, noCode, noEphemeris, noP2, belowMask, excluded };
+
+// One satellite at one iteration, for a detailed listing. Range terms are in metres with
+// the sign they take in the modelled pseudorange (range + clock terms + delays).
+struct SatelliteDetail {
+  int iteration;  // from 1
+  std::int32_t prn;
+  SatelliteUse use;
+  double elevation;       // deg
+  double azimuth;         // deg
+  double range;           // m, geometric, after the Earth rotation when applied
+  double satelliteClock;  // m, -c times the clock polynomial
+  double relativity;      // m, -c times the relativistic term
+  double groupDelay;      // m, +c TGD
+  double ionosphere;      // m
+  double troposphere;     // m
+  double earthRotation;   // m, change of the range by the rotation
+  double residual;        // m, observed minus modelled at the iteration's estimate
+  double weight;
+};
+
+constexpr int kMaxExcluded = 8;
+
+struct CorrectedOutcome {
+  CorrectedStatus status = CorrectedStatus::invalid;
+  double x = 0.0;              // m, ECEF; NaN without a position
+  double y = 0.0;              // m
+  double z = 0.0;              // m
+  double receiverClock = 0.0;  // s, ahead of GPS time when positive
+  int satellitesObserved = 0;
+  int satellitesUsed = 0;
+  double pdop = 0.0;
+  double residualRms = 0.0;  // m, unweighted
+  double sigma = 0.0;        // m, a posteriori, of a zenith observation; NaN with 4
+  int iterations = 0;
+  int excludedCount = 0;  // left out by the residual check
+  std::int32_t excluded[kMaxExcluded] = {};
+};
+
+// An epoch's satellites with everything that does not depend on the receiver estimate:
+// the record chosen, the transmit time, the satellite clock terms and the position at
+// transmit time for each set of constants asked for. Shared by every variant of a run.
+constexpr int kMaxEpochSatellites = 64;
+struct PreparedSatellite {
+  std::int32_t prn;
+  SatelliteUse use;            // used, noCode, noEphemeris or noP2 here
+  double code;                 // m, L1 code
+  double ionosphereFree;       // m, NaN without P2
+  double clockPolynomial;      // s
+  double relativity;           // s
+  double groupDelay;           // s, TGD
+  EcefPosition gpsOrbit;       // m, GPS constants
+  EcefPosition teachingOrbit;  // m, the teaching model's constants
+};
+struct PreparedEpoch {
+  GpsTime time;
+  int satelliteCount = 0;  // observed, at most kMaxEpochSatellites
+  int satellitesWithEphemeris = 0;
+  PreparedSatellite satellites[kMaxEpochSatellites];
+};
+
+// Which orbits prepareEpoch evaluates.
+enum OrbitSet : unsigned { kGpsOrbit = 1u, kTeachingOrbit = 2u };
+
+void prepareEpoch(const EpochObservations& epoch, const EphemerisIndex& index, unsigned orbits,
+                  PreparedEpoch& prepared);
+
+// Solves a prepared epoch from the a-priori position (the clock starts at 0). With detail,
+// one row per satellite and iteration is appended.
+CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const CorrectedOptions& options,
+                                    const EcefPosition& apriori,
+                                    std::vector<SatelliteDetail>* detail = nullptr);
+
+// prepareEpoch and solvePreparedEpoch in one call.
+CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const EphemerisIndex& index,
+                                     const CorrectedOptions& options, const EcefPosition& apriori,
+                                     std::vector<SatelliteDetail>* detail = nullptr);
+
+// Two-sided 1% critical value of Student's t with the given degrees of freedom (1 or more).
+double computeStudentCritical(int degreesOfFreedom);

@@ -1,0 +1,234 @@
+#include "positioning/corrections.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "store/data_store.h"
+
+namespace {
+
+constexpr double kPiValue = 3.141592653589793;
+constexpr double kSecondsPerWeek = 604800.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kHalfWeekSeconds = 302400.0;
+constexpr double kKeplerTolerance = 1e-14;  // rad
+constexpr int kKeplerMaxSteps = 30;
+
+// Days from 1 January 1970 of a proleptic Gregorian date.
+long long daysFromCivil(long long year, long long month, long long day) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long yearOfEra = year - era * 400;
+  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+double wrapHalfWeek(double t) {
+  if (t > kHalfWeekSeconds) return t - kSecondsPerWeek;
+  if (t < -kHalfWeekSeconds) return t + kSecondsPerWeek;
+  return t;
+}
+
+}  // namespace
+
+GpsTime computeGpsTime(int year, int month, int day, int hour, int minute, double second) {
+  long long fullYear = year;
+  if (year >= 0 && year < 80)
+    fullYear = 2000 + year;
+  else if (year >= 80 && year < 100)
+    fullYear = 1900 + year;
+  const long long days = daysFromCivil(fullYear, month, day) - daysFromCivil(1980, 1, 6);
+  long long week = days / 7;
+  long long dayOfWeek = days % 7;
+  if (dayOfWeek < 0) {
+    dayOfWeek += 7;
+    week -= 1;
+  }
+  const double seconds = static_cast<double>(dayOfWeek) * kSecondsPerDay +
+                         static_cast<double>(hour) * 3600.0 + static_cast<double>(minute) * 60.0 +
+                         second;
+  return {static_cast<int>(week), seconds};
+}
+
+double computeGpsTimeDifference(const GpsTime& time, const GpsTime& reference) {
+  return static_cast<double>(time.week - reference.week) * kSecondsPerWeek +
+         (time.secondsOfWeek - reference.secondsOfWeek);
+}
+
+double computeEccentricAnomaly(double meanAnomaly, double eccentricity) {
+  double anomaly = meanAnomaly;
+  for (int step = 0; step < kKeplerMaxSteps; ++step) {
+    const double change = (anomaly - eccentricity * std::sin(anomaly) - meanAnomaly) /
+                          (1.0 - eccentricity * std::cos(anomaly));
+    anomaly -= change;
+    if (!(std::fabs(change) > kKeplerTolerance)) break;
+  }
+  return anomaly;
+}
+
+BroadcastState computeBroadcastState(const double* v, double timeFromEphemeris,
+                                     const OrbitConstants& constants) {
+  const double tk = wrapHalfWeek(timeFromEphemeris);
+  const double a = v[kSqrtA] * v[kSqrtA];
+  const double e = v[kEccentricity];
+  const double meanMotion = std::sqrt(constants.gm / (a * a * a)) + v[kDeltaN];
+  const double meanAnomaly = v[kM0] + meanMotion * tk;
+  const double eccentricAnomaly = computeEccentricAnomaly(meanAnomaly, e);
+  const double sinE = std::sin(eccentricAnomaly);
+  const double cosE = std::cos(eccentricAnomaly);
+  const double trueAnomaly = std::atan2(std::sqrt(1.0 - e * e) * sinE, cosE - e);
+  const double latitudeArgument = trueAnomaly + v[kOmega];
+  const double sin2u = std::sin(2.0 * latitudeArgument);
+  const double cos2u = std::cos(2.0 * latitudeArgument);
+  const double u = latitudeArgument + v[kCus] * sin2u + v[kCuc] * cos2u;
+  const double r = a * (1.0 - e * cosE) + v[kCrs] * sin2u + v[kCrc] * cos2u;
+  const double inclination = v[kI0] + v[kIdot] * tk + v[kCis] * sin2u + v[kCic] * cos2u;
+  const double planeX = r * std::cos(u);
+  const double planeY = r * std::sin(u);
+  const double node =
+      v[kOmega0] + (v[kOmegaDot] - constants.rotationRate) * tk - constants.rotationRate * v[kToe];
+  const double cosNode = std::cos(node);
+  const double sinNode = std::sin(node);
+  const double cosI = std::cos(inclination);
+  BroadcastState state;
+  state.position.x = planeX * cosNode - planeY * cosI * sinNode;
+  state.position.y = planeX * sinNode + planeY * cosI * cosNode;
+  state.position.z = planeY * std::sin(inclination);
+  state.eccentricAnomaly = eccentricAnomaly;
+  return state;
+}
+
+double computeClockPolynomial(double af0, double af1, double af2, double timeFromClockEpoch) {
+  const double dt = timeFromClockEpoch;
+  return af0 + af1 * dt + af2 * dt * dt;
+}
+
+double computeRelativisticClock(double eccentricity, double sqrtA, double eccentricAnomaly) {
+  return kRelativityF * eccentricity * sqrtA * std::sin(eccentricAnomaly);
+}
+
+double computeGroupDelayClock(double groupDelay) { return -groupDelay; }
+
+double computeSignalTravelTime(double pseudorange, double receiverClock, double satelliteClock) {
+  return pseudorange / kGpsSpeedOfLight - receiverClock + satelliteClock;
+}
+
+EcefPosition computeEarthRotationPosition(const EcefPosition& satellite, double travelTime,
+                                          double rotationRate) {
+  const double angle = rotationRate * travelTime;
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  return {c * satellite.x + s * satellite.y, -s * satellite.x + c * satellite.y, satellite.z};
+}
+
+GeodeticPosition computeGeodetic(const EcefPosition& p) {
+  const double e2 = kWgs84F * (2.0 - kWgs84F);
+  const double r2 = p.x * p.x + p.y * p.y;
+  if (r2 + p.z * p.z < 1.0) return {0.0, 0.0, -kWgs84A};
+  // z is lifted to where the normal through the point meets the polar axis' side.
+  double z = p.z;
+  double n = kWgs84A;
+  double sinLat = 0.0;
+  for (int step = 0; step < 20; ++step) {
+    const double previous = z;
+    sinLat = z / std::sqrt(r2 + z * z);
+    n = kWgs84A / std::sqrt(1.0 - e2 * sinLat * sinLat);
+    z = p.z + n * e2 * sinLat;
+    if (!(std::fabs(z - previous) > 1e-6)) break;
+  }
+  GeodeticPosition g;
+  const double rho = std::sqrt(r2);
+  g.latitude = std::atan2(z, rho);
+  g.longitude = r2 > 0.0 ? std::atan2(p.y, p.x) : 0.0;
+  g.height = std::sqrt(r2 + z * z) - n;
+  return g;
+}
+
+double computeRange(const EcefPosition& from, const EcefPosition& to) {
+  const double dx = to.x - from.x;
+  const double dy = to.y - from.y;
+  const double dz = to.z - from.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+LookAngles computeLookAngles(const GeodeticPosition& receiver, const EcefPosition& receiverEcef,
+                             const EcefPosition& satellite) {
+  const double sinLat = std::sin(receiver.latitude);
+  const double cosLat = std::cos(receiver.latitude);
+  const double sinLon = std::sin(receiver.longitude);
+  const double cosLon = std::cos(receiver.longitude);
+  const double dx = satellite.x - receiverEcef.x;
+  const double dy = satellite.y - receiverEcef.y;
+  const double dz = satellite.z - receiverEcef.z;
+  const double east = -sinLon * dx + cosLon * dy;
+  const double north = -sinLat * cosLon * dx - sinLat * sinLon * dy + cosLat * dz;
+  const double up = cosLat * cosLon * dx + cosLat * sinLon * dy + sinLat * dz;
+  LookAngles look;
+  look.elevation = std::atan2(up, std::sqrt(east * east + north * north));
+  double azimuth = std::atan2(east, north);
+  if (azimuth < 0.0) azimuth += 2.0 * kPiValue;
+  look.azimuth = azimuth;
+  return look;
+}
+
+double computeKlobucharDelay(const double alpha[4], const double beta[4], double latitude,
+                             double longitude, double elevation, double azimuth, double gpsTime) {
+  const double elevationSc = elevation / kPiValue;  // semicircles
+  const double earthAngle = 0.0137 / (elevationSc + 0.11) - 0.022;
+  double pierceLatitude = latitude / kPiValue + earthAngle * std::cos(azimuth);
+  if (pierceLatitude > 0.416) pierceLatitude = 0.416;
+  if (pierceLatitude < -0.416) pierceLatitude = -0.416;
+  const double pierceLongitude =
+      longitude / kPiValue + earthAngle * std::sin(azimuth) / std::cos(pierceLatitude * kPiValue);
+  const double magneticLatitude =
+      pierceLatitude + 0.064 * std::cos((pierceLongitude - 1.617) * kPiValue);
+  double localTime = std::fmod(4.32e4 * pierceLongitude + gpsTime, kSecondsPerDay);
+  if (localTime < 0.0) localTime += kSecondsPerDay;
+  const double obliquity = 1.0 + 16.0 * std::pow(0.53 - elevationSc, 3.0);
+  const double m = magneticLatitude;
+  double amplitude = alpha[0] + m * (alpha[1] + m * (alpha[2] + m * alpha[3]));
+  if (amplitude < 0.0) amplitude = 0.0;
+  double period = beta[0] + m * (beta[1] + m * (beta[2] + m * beta[3]));
+  if (period < 72000.0) period = 72000.0;
+  const double phase = 2.0 * kPiValue * (localTime - 50400.0) / period;
+  double delay = 5e-9;  // s, the night-time floor
+  if (std::fabs(phase) < 1.57) {
+    const double x2 = phase * phase;
+    delay += amplitude * (1.0 - x2 / 2.0 + x2 * x2 / 24.0);
+  }
+  return kGpsSpeedOfLight * obliquity * delay;
+}
+
+double computeIonosphereFreeCode(double l1Code, double p2) {
+  return (kGammaL2 * l1Code - p2) / (kGammaL2 - 1.0);
+}
+
+Atmosphere computeStandardAtmosphere(double height) {
+  const double h = height < 0.0 ? 0.0 : height;
+  Atmosphere air;
+  // The formula holds in the troposphere; above 30 km there is nothing left to delay.
+  if (h > 30000.0) return {0.0, 216.65, 0.0};
+  air.pressure = 1013.25 * std::pow(1.0 - 2.2557e-5 * h, 5.2568);
+  air.temperature = 15.0 - 6.5e-3 * h + 273.15;
+  air.waterVapour =
+      6.108 * 0.7 * std::exp((17.15 * air.temperature - 4684.0) / (air.temperature - 38.45));
+  return air;
+}
+
+double computeSaastamoinenDelay(const Atmosphere& air, double latitude, double height,
+                                double zenithAngle) {
+  if (!(zenithAngle < kPiValue / 2.0) || zenithAngle < 0.0) return 0.0;
+  const double h = height < 0.0 ? 0.0 : height;
+  const double cosZ = std::cos(zenithAngle);
+  const double hydrostatic =
+      0.0022768 * air.pressure / (1.0 - 0.00266 * std::cos(2.0 * latitude) - 0.00028 * h / 1000.0);
+  const double wet = 0.002277 * (1255.0 / air.temperature + 0.05) * air.waterVapour;
+  return (hydrostatic + wet) / cosZ;
+}
+
+double computeElevationWeight(double elevation) {
+  const double s = std::max(std::sin(elevation), 1e-3);
+  const double zenith = 2.0 + 1.0 + 1.0 / (1.1 * 1.1);
+  return zenith / (2.0 + 1.0 / s + 1.0 / ((s + 0.1) * (s + 0.1)));
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+// The effects the corrected model applies, one pure function per quantity. Angles are in
+// radians unless a name says semicircles; times in seconds; lengths in metres.
+
+// Constants of the GPS interface (the standard user algorithm).
+constexpr double kGpsGM = 3.986005e14;                      // m^3/s^2
+constexpr double kGpsEarthRotationRate = 7.2921151467e-5;   // rad/s
+constexpr double kGpsSpeedOfLight = 299792458.0;            // m/s
+constexpr double kRelativityF = -4.442807633e-10;           // s/m^(1/2), -2 sqrt(GM) / c^2
+constexpr double kL1Frequency = 1575.42e6;                  // Hz
+constexpr double kL2Frequency = 1227.60e6;                  // Hz
+constexpr double kGammaL2 = (77.0 / 60.0) * (77.0 / 60.0);  // (f1 / f2)^2
+constexpr double kWgs84A = 6378137.0;                       // m, semi-major axis
+constexpr double kWgs84F = 1.0 / 298.257223563;             // flattening
+
+// The two constants a broadcast orbit is evaluated with.
+struct OrbitConstants {
+  double gm;            // m^3/s^2
+  double rotationRate;  // rad/s
+};
+constexpr OrbitConstants kGpsOrbitConstants = {kGpsGM, kGpsEarthRotationRate};
+// The teaching model's own values, for comparing the two.
+constexpr OrbitConstants kTeachingOrbitConstants = {3.98601e14, 7.292115147e-5};
+
+struct EcefPosition {
+  double x;  // m
+  double y;  // m
+  double z;  // m
+};
+
+struct GeodeticPosition {
+  double latitude;   // rad, geodetic (WGS-84)
+  double longitude;  // rad
+  double height;     // m above the ellipsoid
+};
+
+// Position of a broadcast satellite and the eccentric anomaly it was found with.
+struct BroadcastState {
+  EcefPosition position;    // m, ECEF of the transmit time
+  double eccentricAnomaly;  // rad
+};
+
+// --- Time -------------------------------------------------------------------------------
+
+// GPS week and seconds of the week of a calendar date and time of GPS time. Years 0 to 79
+// are 2000 to 2079, 80 to 99 are 1980 to 1999, four-digit years are taken as they are.
+struct GpsTime {
+  int week;
+  double secondsOfWeek;  // s
+};
+GpsTime computeGpsTime(int year, int month, int day, int hour, int minute, double second);
+
+// (week - referenceWeek) * 604800 + (seconds - referenceSeconds), in s.
+double computeGpsTimeDifference(const GpsTime& time, const GpsTime& reference);
+
+// --- Satellite orbit and clock ------------------------------------------------------------
+
+// Eccentric anomaly, in rad, from Kepler's equation M = E - e sin E by Newton's method to
+// 1e-14 rad (at most 30 steps); mean anomaly in rad.
+double computeEccentricAnomaly(double meanAnomaly, double eccentricity);
+
+// ECEF position at tk seconds from toe of the 31 broadcast values (EphemerisValue order),
+// by the standard user algorithm with the given constants; the frame is the Earth-fixed
+// frame of that instant.
+BroadcastState computeBroadcastState(const double* values, double timeFromEphemeris,
+                                     const OrbitConstants& constants);
+
+// Satellite clock polynomial af0 + af1 dt + af2 dt^2, in s; dt = t - toc in s.
+double computeClockPolynomial(double af0, double af1, double af2, double timeFromClockEpoch);
+
+// Relativistic clock term F e sqrt(A) sin E, in s (add to the satellite clock).
+double computeRelativisticClock(double eccentricity, double sqrtA, double eccentricAnomaly);
+
+// Correction of the broadcast clock for single-frequency L1 code, in s: -TGD.
+double computeGroupDelayClock(double groupDelay);
+
+// Travel time of the signal, in s: pseudorange / c minus the receiver clock plus the
+// satellite clock (both in s, the receiver's positive when it runs ahead).
+double computeSignalTravelTime(double pseudorange, double receiverClock, double satelliteClock);
+
+// --- Earth rotation during the travel -------------------------------------------------------
+
+// The satellite position turned about the z axis by rate * travelTime, from the Earth-fixed
+// frame of the transmit time into that of the reception, in m.
+EcefPosition computeEarthRotationPosition(const EcefPosition& satellite, double travelTime,
+                                          double rotationRate);
+
+// --- Receiver geometry ----------------------------------------------------------------------
+
+// WGS-84 latitude, longitude and height of an ECEF point (iterated to below 1e-12 rad). The
+// centre of the Earth gives latitude 0, longitude 0 and height -a.
+GeodeticPosition computeGeodetic(const EcefPosition& position);
+
+// Geometric distance between two points, in m.
+double computeRange(const EcefPosition& from, const EcefPosition& to);
+
+// Elevation above the receiver's ellipsoidal horizon, in rad (-pi/2 to pi/2), and azimuth
+// from north through east, in rad [0, 2 pi), of the satellite seen from the receiver.
+struct LookAngles {
+  double elevation;  // rad
+  double azimuth;    // rad
+};
+LookAngles computeLookAngles(const GeodeticPosition& receiver, const EcefPosition& receiverEcef,
+                             const EcefPosition& satellite);
+
+// --- Ionosphere -------------------------------------------------------------------------
+
+// Broadcast (Klobuchar) ionospheric delay on L1, in m: alpha in s/semicircle^n, beta in
+// s/semicircle^n, receiver latitude and longitude and the look angles in rad, t the GPS
+// seconds of the week (or of the day) of the reception.
+double computeKlobucharDelay(const double alpha[4], const double beta[4], double latitude,
+                             double longitude, double elevation, double azimuth, double gpsTime);
+
+// Ionosphere-free combination (gamma P1 - P2) / (gamma - 1), in m, of an L1 code (C1 or P1)
+// and P2, both in m.
+double computeIonosphereFreeCode(double l1Code, double p2);
+
+// --- Troposphere --------------------------------------------------------------------------
+
+// Standard atmosphere at a height above sea level (negative heights as 0), for the
+// Saastamoinen model: pressure in hPa, temperature in K, water vapour pressure in hPa at
+// 70% relative humidity.
+struct Atmosphere {
+  double pressure;     // hPa
+  double temperature;  // K
+  double waterVapour;  // hPa
+};
+Atmosphere computeStandardAtmosphere(double height);
+
+// Saastamoinen tropospheric delay, in m, through the zenith angle: the hydrostatic part
+// 0.0022768 P / (1 - 0.00266 cos 2 lat - 0.00028 h[km]) and the wet part
+// 0.002277 (1255 / T + 0.05) e, both over cos z. Zero below the horizon.
+double computeSaastamoinenDelay(const Atmosphere& atmosphere, double latitude, double height,
+                                double zenithAngle);
+
+// --- Weights ----------------------------------------------------------------------------
+
+// Weight of an observation relative to one at the zenith, the inverse of a variance of
+// (0.3 m)^2 times 1 (orbit and clock) + 1 + 1 / sin E (code noise) + 1 / (sin E + 0.1)^2
+// (troposphere model); sin E is taken as at least 1e-3.
+double computeElevationWeight(double elevation);
