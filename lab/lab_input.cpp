@@ -12,12 +12,6 @@ namespace {
 
 using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-FilePointer openFile(const std::string& path, ConversionError& error) {
-  FilePointer file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) error = ConversionError{0, "nao foi possivel abrir o arquivo"};
-  return file;
-}
-
 // Whitespace-separated words of a line.
 int splitWords(std::string_view line, std::string_view* words, int capacity) {
   int count = 0;
@@ -45,16 +39,13 @@ void computeGpsWeekTime(int year, int month, int day, int hour, int minute, doub
   secondsOfWeek = static_cast<double>(dayOfWeek * 86400 + hour * 3600 + minute * 60) + second;
 }
 
-bool openObservationInput(const std::string& path, const ObservationOptions& options,
+bool openObservationInput(LineReader& reader, const ObservationOptions& options,
                           ObservationInput& input, ConversionError& error) {
-  FilePointer source = openFile(path, error);
-  if (!source) return false;
   input.file = FilePointer(std::tmpfile(), &std::fclose);
   if (!input.file) {
     error = ConversionError{0, "nao foi possivel criar um arquivo temporario"};
     return false;
   }
-  LineReader reader = makeLineReader(source.get());
   ObservationOptions all = options;
   all.maxSatellites = kMaxSatellites;
   if (!convertObservations(reader, input.file.get(), all, input.report, error)) return false;
@@ -123,14 +114,14 @@ bool readNextEpoch(ObservationInput& input, LabEpoch& lab, ConversionError& erro
   return true;
 }
 
-bool loadNavigation(const std::string& path, DataStore& store, long& dropped,
-                    ConversionError& error) {
-  FilePointer source = openFile(path, error);
-  if (!source) return false;
+bool loadNavigation(LineReader& reader, DataStore& store, long& dropped, ConversionError& error) {
   FilePointer converted(std::tmpfile(), &std::fclose);
-  LineReader reader = makeLineReader(source.get());
+  if (!converted) {
+    error = ConversionError{0, "nao foi possivel criar um arquivo temporario"};
+    return false;
+  }
   NavigationReport report;
-  if (!convertNavigation(reader, converted.get(), path, report, error)) return false;
+  if (!convertNavigation(reader, converted.get(), "navegacao", report, error)) return false;
   std::rewind(converted.get());
   readEphemerides(converted.get(), store);
   dropped = report.recordsWritten - store.ephemerisCount;

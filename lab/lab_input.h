@@ -19,8 +19,9 @@ struct ObservationInput {
   ObservationReport report;
 };
 
-// Opens an observation file and reads its header. False with error on a refused input.
-bool openObservationInput(const std::string& path, const ObservationOptions& options,
+// Reads an observation file's header from source (which must outlive input). False with
+// error on a refused input.
+bool openObservationInput(LineReader& source, const ObservationOptions& options,
                           ObservationInput& input, ConversionError& error);
 
 // The next epoch of the window; false at the end (error.message empty) or with error.
@@ -28,5 +29,4 @@ bool readNextEpoch(ObservationInput& input, LabEpoch& epoch, ConversionError& er
 
 // Loads the GPS records of a navigation file into the store's ephemeris table, in file
 // order, at most kMaxEphemerides; dropped counts the records beyond. False with error.
-bool loadNavigation(const std::string& path, DataStore& store, long& dropped,
-                    ConversionError& error);
+bool loadNavigation(LineReader& source, DataStore& store, long& dropped, ConversionError& error);

@@ -36,6 +36,16 @@ int refuse(std::FILE* err, const std::string& file, const ConversionError& error
   return kExitRefused;
 }
 
+using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+FilePointer openInput(const std::string& path, std::FILE* err) {
+  FilePointer file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    std::fprintf(err, "tavorin-lab: nao foi possivel abrir %s\n", path.c_str());
+  }
+  return file;
+}
+
 // The outputs asked for, opened before any epoch is processed and discarded on failure.
 struct Outputs {
   OutputFile csv, svg, kml;
@@ -85,18 +95,25 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
 
   auto store = std::make_unique<DataStore>();
   ConversionError error;
+  FilePointer navigationFile = openInput(options.navigationPath, err);
+  if (!navigationFile) return kExitRefused;
+  LineReader navigationReader = makeLineReader(navigationFile.get());
   long ephemeridesDropped = 0;
-  if (!loadNavigation(options.navigationPath, *store, ephemeridesDropped, error)) {
+  if (!loadNavigation(navigationReader, *store, ephemeridesDropped, error)) {
     return refuse(err, options.navigationPath, error);
   }
+  navigationFile.reset();
   if (ephemeridesDropped > 0) {
     std::fprintf(err,
                  "tavorin-lab: aviso: %ld registros de efemeride alem dos %d primeiros "
                  "ficam de fora\n",
                  ephemeridesDropped, kMaxEphemerides);
   }
+  FilePointer observationFile = openInput(options.observationPath, err);
+  if (!observationFile) return kExitRefused;
+  LineReader observationReader = makeLineReader(observationFile.get());
   ObservationInput input;
-  if (!openObservationInput(options.observationPath, options.observation, input, error)) {
+  if (!openObservationInput(observationReader, options.observation, input, error)) {
     return refuse(err, options.observationPath, error);
   }
   store->approx = input.approx;
@@ -130,7 +147,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   if (outputs.kml.file != nullptr) writeKmlStart(outputs.kml.file, options.observationPath.c_str());
   if (!options.summaryOnly) writeEpochHeading(out);
 
-  std::vector<EpochPoint> points;
+  EpochLog points;
   PositionSums sums;
   Progress progress;
   progress.terminal = isatty(fileno(err)) != 0;
@@ -153,10 +170,10 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
       }
     }
     const int used = outcome.satellitesUsed < 255 ? outcome.satellitesUsed : 255;
-    points.push_back(EpochPoint{static_cast<double>(epoch.gpsWeek) * 604800.0 + epoch.secondsOfWeek,
-                                enu.east, enu.north, enu.up, static_cast<std::uint8_t>(used),
-                                outcome.status});
-    progress.update(err, static_cast<long>(points.size()), epoch);
+    points.append(EpochPoint{static_cast<double>(epoch.gpsWeek) * 604800.0 + epoch.secondsOfWeek,
+                             enu.east, enu.north, enu.up, static_cast<std::uint8_t>(used),
+                             outcome.status});
+    progress.update(err, points.size(), epoch);
   }
   progress.finish(err);
   if (!error.message.empty()) {
@@ -164,6 +181,11 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     return refuse(err, options.observationPath, error);
   }
 
+  if (!points.good()) {
+    outputs.discard();
+    std::fprintf(err, "tavorin-lab: nao foi possivel gravar o arquivo temporario das epocas\n");
+    return kExitRefused;
+  }
   const LabSummary summary = summarise(points, sums);
   if (!options.summaryOnly) std::fputs("\n", out);
   writeSummary(out, summary, reference, model->name);

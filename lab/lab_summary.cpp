@@ -2,27 +2,126 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
-ComponentStatistics computeComponentStatistics(std::vector<double> values) {
+EpochLog::EpochLog() : file_(std::tmpfile()) {}
+
+EpochLog::~EpochLog() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void EpochLog::append(const EpochPoint& point) {
+  if (file_ == nullptr || std::fwrite(&point, sizeof point, 1, file_) != 1) {
+    failed_ = true;
+    return;
+  }
+  if (count_ == 0) first_ = point;
+  last_ = point;
+  ++count_;
+}
+
+double eastOf(const EpochPoint& point) { return point.east; }
+double northOf(const EpochPoint& point) { return point.north; }
+double upOf(const EpochPoint& point) { return point.up; }
+double horizontalOf(const EpochPoint& point) {
+  return std::sqrt(point.east * point.east + point.north * point.north);
+}
+double spatialOf(const EpochPoint& point) {
+  return std::sqrt(point.east * point.east + point.north * point.north + point.up * point.up);
+}
+
+namespace {
+
+constexpr int kBins = 4096;
+constexpr long kGatherLimit = 65536;  // values kept in memory at once to finish a selection
+
+// The bounds of a histogram over [low, high): bin b holds [low + b w, low + (b + 1) w), the
+// last bin up to high, and high itself when includeHigh. Bins are found by comparing with
+// those same bounds, so that a narrowed range holds exactly the values of its bin.
+struct Range {
+  double low, high;
+  bool includeHigh;
+  double width() const { return (high - low) / kBins; }
+  double bound(int b) const { return b == kBins ? high : low + b * width(); }
+  bool holds(double v) const { return v >= low && (v < high || (includeHigh && v == high)); }
+  int binOf(double v) const {
+    int b = std::clamp(static_cast<int>((v - low) / width()), 0, kBins - 1);
+    while (b > 0 && v < bound(b)) --b;
+    while (b < kBins - 1 && v >= bound(b + 1)) ++b;
+    return b;
+  }
+};
+
+// The k-th smallest (0-based) of f(value) over the ok points, f the value or its absolute
+// value, all of which lie in [low, high]. Each pass counts the values of the range in kBins
+// bins and narrows to the bin holding rank k, until few enough are left to sort.
+double selectRank(const EpochLog& log, PointValue value, bool absolute, long k, double low,
+                  double high) {
+  const auto of = [value, absolute](const EpochPoint& p) {
+    const double v = value(p);
+    return absolute ? std::fabs(v) : v;
+  };
+  Range range{low, high, true};
+  long below = 0;  // ok values under the range
+  std::vector<long> counts(kBins);
+  for (int pass = 0; pass < 64 && range.high > range.low; ++pass) {
+    std::fill(counts.begin(), counts.end(), 0);
+    log.forEach([&](const EpochPoint& p) {
+      if (p.status != EpochStatus::ok) return;
+      const double v = of(p);
+      if (range.holds(v)) ++counts[range.binOf(v)];
+    });
+    long seen = below;
+    int bin = 0;
+    while (bin < kBins - 1 && seen + counts[bin] <= k) seen += counts[bin++];
+    const Range next{range.bound(bin), range.bound(bin + 1), range.includeHigh && bin == kBins - 1};
+    if (counts[bin] <= kGatherLimit || !(next.high - next.low < range.high - range.low)) {
+      std::vector<double> values;
+      log.forEach([&](const EpochPoint& p) {
+        if (p.status != EpochStatus::ok) return;
+        const double v = of(p);
+        if (next.holds(v)) values.push_back(v);
+      });
+      const long index = k - seen;
+      if (index < 0 || index >= static_cast<long>(values.size())) return next.low;
+      std::nth_element(values.begin(), values.begin() + index, values.end());
+      return values[index];
+    }
+    below = seen;
+    range = next;
+  }
+  return range.low;
+}
+
+}  // namespace
+
+ComponentStatistics computeComponentStatistics(const EpochLog& log, PointValue value) {
   ComponentStatistics s;
-  s.count = static_cast<long>(values.size());
-  if (values.empty()) return s;
-  double sum = 0.0;
-  double squares = 0.0;
-  for (double v : values) {
+  double sum = 0.0, squares = 0.0;
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  log.forEach([&](const EpochPoint& p) {
+    if (p.status != EpochStatus::ok) return;
+    const double v = value(p);
+    ++s.count;
     sum += v;
     squares += v * v;
+    low = std::min(low, v);
+    high = std::max(high, v);
+    s.max = std::max(s.max, std::fabs(v));
+  });
+  if (s.count == 0) return s;
+  const double n = static_cast<double>(s.count);
+  s.mean = sum / n;
+  s.rms = std::sqrt(squares / n);
+  const long middle = s.count / 2;
+  s.median = selectRank(log, value, false, middle, low, high);
+  if (s.count % 2 == 0) {
+    s.median = (selectRank(log, value, false, middle - 1, low, high) + s.median) / 2.0;
   }
-  const std::size_t n = values.size();
-  s.mean = sum / static_cast<double>(n);
-  s.rms = std::sqrt(squares / static_cast<double>(n));
-  std::sort(values.begin(), values.end());
-  s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-  for (double& v : values) v = std::fabs(v);
-  std::sort(values.begin(), values.end());
-  const std::size_t rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n)));
-  s.p95 = values[(rank == 0 ? 1 : rank) - 1];
-  s.max = values.back();
+  const long rank = static_cast<long>(std::ceil(0.95 * n));
+  s.p95 = selectRank(log, value, true, std::max(rank, 1L) - 1, 0.0, s.max);
   return s;
 }
 
@@ -39,25 +138,15 @@ void addPosition(PositionSums& sums, double x, double y, double z) {
   ++sums.count;
 }
 
-LabSummary summarise(const std::vector<EpochPoint>& points, const PositionSums& sums) {
+LabSummary summarise(const EpochLog& log, const PositionSums& sums) {
   LabSummary summary;
-  summary.epochs = static_cast<long>(points.size());
-  std::vector<double> e, n, u, h, d;
-  for (const EpochPoint& p : points) {
-    ++summary.byStatus[static_cast<int>(p.status)];
-    if (p.status != EpochStatus::ok) continue;
-    e.push_back(p.east);
-    n.push_back(p.north);
-    u.push_back(p.up);
-    const double horizontal = std::sqrt(p.east * p.east + p.north * p.north);
-    h.push_back(horizontal);
-    d.push_back(std::sqrt(horizontal * horizontal + p.up * p.up));
-  }
-  summary.east = computeComponentStatistics(std::move(e));
-  summary.north = computeComponentStatistics(std::move(n));
-  summary.up = computeComponentStatistics(std::move(u));
-  summary.horizontal = computeComponentStatistics(std::move(h));
-  summary.spatial = computeComponentStatistics(std::move(d));
+  summary.epochs = log.size();
+  log.forEach([&](const EpochPoint& p) { ++summary.byStatus[static_cast<int>(p.status)]; });
+  summary.east = computeComponentStatistics(log, eastOf);
+  summary.north = computeComponentStatistics(log, northOf);
+  summary.up = computeComponentStatistics(log, upOf);
+  summary.horizontal = computeComponentStatistics(log, horizontalOf);
+  summary.spatial = computeComponentStatistics(log, spatialOf);
   if (sums.count > 0) {
     const double count = static_cast<double>(sums.count);
     summary.meanX = sums.base[0] + sums.sum[0] / count;

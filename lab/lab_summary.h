@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdio>
 
 #include "lab/geodesy.h"
 #include "positioning/epoch_result.h"
@@ -16,6 +16,44 @@ struct EpochPoint {
   EpochStatus status;
 };
 
+// Every epoch's point, kept in a temporary file rather than in memory, so that a file of
+// any length runs in the same memory; read back in order, a block at a time.
+class EpochLog {
+ public:
+  EpochLog();
+  ~EpochLog();
+  EpochLog(const EpochLog&) = delete;
+  EpochLog& operator=(const EpochLog&) = delete;
+
+  // False when the temporary file could not be made or written.
+  bool good() const { return file_ != nullptr && !failed_; }
+  void append(const EpochPoint& point);
+  long size() const { return count_; }
+  const EpochPoint& first() const { return first_; }
+  const EpochPoint& last() const { return last_; }
+
+  // Calls visit(point) for every point in order.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    if (file_ == nullptr) return;
+    std::fflush(file_);
+    std::rewind(file_);
+    EpochPoint block[1024];
+    std::size_t read = 0;
+    while ((read = std::fread(block, sizeof block[0], 1024, file_)) > 0) {
+      for (std::size_t k = 0; k < read; ++k) visit(block[k]);
+    }
+    std::fseek(file_, 0, SEEK_END);
+  }
+
+ private:
+  std::FILE* file_;
+  bool failed_ = false;
+  long count_ = 0;
+  EpochPoint first_{};
+  EpochPoint last_{};
+};
+
 struct ComponentStatistics {
   long count = 0;
   double mean = 0.0;
@@ -25,9 +63,19 @@ struct ComponentStatistics {
   double rms = 0.0;
 };
 
-// Mean and median keep the sign; the 95th percentile (nearest rank: the ceil(0.95 n)-th
-// smallest) and the maximum are of the absolute values. All zero for no values.
-ComponentStatistics computeComponentStatistics(std::vector<double> values);
+// A quantity of a point: east, north, up, horizontal or 3-D distance, in m.
+using PointValue = double (*)(const EpochPoint& point);
+double eastOf(const EpochPoint& point);
+double northOf(const EpochPoint& point);
+double upOf(const EpochPoint& point);
+double horizontalOf(const EpochPoint& point);
+double spatialOf(const EpochPoint& point);
+
+// Statistics of one quantity over the ok points. Mean and median keep the sign; the 95th
+// percentile (nearest rank: the ceil(0.95 n)-th smallest) and the maximum are of the
+// absolute values. The median and percentile are exact, found by narrowing a histogram
+// over the log rather than by sorting it in memory. All zero for no values.
+ComponentStatistics computeComponentStatistics(const EpochLog& log, PointValue value);
 
 struct LabSummary {
   long epochs = 0;
@@ -47,7 +95,7 @@ struct PositionSums {
 
 void addPosition(PositionSums& sums, double x, double y, double z);
 
-LabSummary summarise(const std::vector<EpochPoint>& points, const PositionSums& sums);
+LabSummary summarise(const EpochLog& log, const PositionSums& sums);
 
 // Portuguese name of a status, as the outputs write it.
 const char* statusName(EpochStatus status);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -107,38 +108,34 @@ void writeTimeTicks(std::FILE* out, const Box& box, bool labels) {
   }
 }
 
-using ValueOf = double (*)(const EpochPoint&);
-
-// The ok epochs of one component as polylines broken where an epoch has no position; past
+// The ok epochs of one quantity as polylines broken where an epoch has no position; past
 // kDrawAllLimit epochs, the extremes of each pixel column.
-void writeSeries(std::FILE* out, const Box& box, const std::vector<EpochPoint>& points,
-                 ValueOf value, const char* colour) {
+void writeSeries(std::FILE* out, const Box& box, const EpochLog& log, PointValue value,
+                 const char* colour) {
   std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\">\n", colour);
-  if (static_cast<int>(points.size()) <= kDrawAllLimit) {
-    bool open = false;
-    for (const EpochPoint& p : points) {
+  bool open = false;
+  if (log.size() <= kDrawAllLimit) {
+    log.forEach([&](const EpochPoint& p) {
       if (p.status != EpochStatus::ok) {
         if (open) std::fputs("\"/>\n", out);
         open = false;
-        continue;
+        return;
       }
       std::fprintf(out, "%s%.1f,%.1f", open ? " " : "<polyline points=\"", box.px(p.time),
                    box.py(value(p)));
       open = true;
-    }
-    if (open) std::fputs("\"/>\n", out);
+    });
   } else {
     const int columns = static_cast<int>(box.width);
     std::vector<double> low(columns, NAN), high(columns, NAN);
-    for (const EpochPoint& p : points) {
-      if (p.status != EpochStatus::ok) continue;
+    log.forEach([&](const EpochPoint& p) {
+      if (p.status != EpochStatus::ok) return;
       int c = static_cast<int>((p.time - box.minX) / (box.maxX - box.minX) * (columns - 1));
       c = std::clamp(c, 0, columns - 1);
       const double v = value(p);
       if (!(low[c] <= v)) low[c] = v;
       if (!(high[c] >= v)) high[c] = v;
-    }
-    bool open = false;
+    });
     for (int c = 0; c < columns; ++c) {
       if (std::isnan(low[c])) {
         if (open) std::fputs("\"/>\n", out);
@@ -150,38 +147,33 @@ void writeSeries(std::FILE* out, const Box& box, const std::vector<EpochPoint>& 
                    box.py(low[c]), x, box.py(high[c]));
       open = true;
     }
-    if (open) std::fputs("\"/>\n", out);
   }
+  if (open) std::fputs("\"/>\n", out);
   std::fputs("</g>\n", out);
 }
 
-double eastOf(const EpochPoint& p) { return p.east; }
-double northOf(const EpochPoint& p) { return p.north; }
-double upOf(const EpochPoint& p) { return p.up; }
-
-void rangeOf(const std::vector<EpochPoint>& points, ValueOf value, double& low, double& high) {
+void rangeOf(const EpochLog& log, PointValue value, double& low, double& high) {
   low = INFINITY;
   high = -INFINITY;
-  for (const EpochPoint& p : points) {
-    if (p.status != EpochStatus::ok) continue;
+  log.forEach([&](const EpochPoint& p) {
+    if (p.status != EpochStatus::ok) return;
     low = std::min(low, value(p));
     high = std::max(high, value(p));
-  }
+  });
   if (!(low <= high)) low = high = 0.0;
   const double pad = std::max((high - low) * 0.08, 0.5);
   low -= pad;
   high += pad;
 }
 
-void writeTimePanel(std::FILE* out, const std::vector<EpochPoint>& points, double top, double t0,
-                    double t1, ValueOf value, const char* name, const char* colour,
-                    bool timeLabels) {
+void writeTimePanel(std::FILE* out, const EpochLog& log, double top, double t0, double t1,
+                    PointValue value, const char* name, const char* colour, bool timeLabels) {
   Box box{kLeft, top, kRight - kLeft, 130.0, t0, t1, 0.0, 1.0};
-  rangeOf(points, value, box.minY, box.maxY);
+  rangeOf(log, value, box.minY, box.maxY);
   writeFrame(out, box);
   writeValueTicks(out, box, (std::string(name) + " (m)").c_str());
   writeTimeTicks(out, box, timeLabels);
-  writeSeries(out, box, points, value, colour);
+  writeSeries(out, box, log, value, colour);
 }
 
 }  // namespace
@@ -196,7 +188,7 @@ double chooseTickStep(double span, int maxTicks) {
   return 10.0 * power;
 }
 
-void writeSvgPlot(std::FILE* out, const std::vector<EpochPoint>& points, const std::string& title,
+void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                   const std::string& referenceText) {
   const double height = 1290.0;
   std::fprintf(out,
@@ -209,31 +201,40 @@ void writeSvgPlot(std::FILE* out, const std::vector<EpochPoint>& points, const s
                kWidth, height, kWidth, height, kLeft, escapeText(title).c_str(), kLeft,
                escapeText(referenceText).c_str());
   double t0 = 0.0, t1 = 1.0;
-  if (!points.empty()) {
-    t0 = points.front().time;
-    t1 = points.back().time;
+  if (log.size() > 0) {
+    t0 = log.first().time;
+    t1 = log.last().time;
   }
   if (!(t1 > t0)) t1 = t0 + 1.0;
-  writeTimePanel(out, points, 60, t0, t1, eastOf, "Leste", "#1f77b4", false);
-  writeTimePanel(out, points, 210, t0, t1, northOf, "Norte", "#2ca02c", false);
-  writeTimePanel(out, points, 360, t0, t1, upOf, "Cima", "#d62728", true);
+  writeTimePanel(out, log, 60, t0, t1, eastOf, "Leste", "#1f77b4", false);
+  writeTimePanel(out, log, 210, t0, t1, northOf, "Norte", "#2ca02c", false);
+  writeTimePanel(out, log, 360, t0, t1, upOf, "Cima", "#d62728", true);
 
-  // Satellites used, every epoch, as steps.
+  // Satellites used, every epoch (every k-th past kDrawAllLimit), as steps.
   int most = 0;
-  for (const EpochPoint& p : points) most = std::max(most, static_cast<int>(p.satellitesUsed));
+  log.forEach(
+      [&](const EpochPoint& p) { most = std::max(most, static_cast<int>(p.satellitesUsed)); });
   Box sats{kLeft, 540, kRight - kLeft, 110.0, t0, t1, 0.0, static_cast<double>(most + 1)};
   writeFrame(out, sats);
   writeValueTicks(out, sats, "satelites");
   writeTimeTicks(out, sats, true);
   std::fputs("<polyline fill=\"none\" stroke=\"#555555\" stroke-width=\"1.2\" points=\"", out);
-  const std::size_t stride = points.size() > static_cast<std::size_t>(kDrawAllLimit)
-                                 ? points.size() / kDrawAllLimit + 1
-                                 : 1;
-  for (std::size_t k = 0; k < points.size(); k += stride) {
-    const double y = sats.py(points[k].satellitesUsed);
-    const double xEnd = k + stride < points.size() ? sats.px(points[k + stride].time) : sats.px(t1);
-    std::fprintf(out, "%s%.1f,%.1f %.1f,%.1f", k == 0 ? "" : " ", sats.px(points[k].time), y, xEnd,
-                 y);
+  const long stride = log.size() > kDrawAllLimit ? log.size() / kDrawAllLimit + 1 : 1;
+  long index = 0;
+  bool started = false;
+  EpochPoint previous{};
+  log.forEach([&](const EpochPoint& p) {
+    if (index++ % stride != 0) return;
+    if (started) {
+      const double y = sats.py(previous.satellitesUsed);
+      std::fprintf(out, " %.1f,%.1f %.1f,%.1f", sats.px(previous.time), y, sats.px(p.time), y);
+    }
+    previous = p;
+    started = true;
+  });
+  if (started) {
+    const double y = sats.py(previous.satellitesUsed);
+    std::fprintf(out, " %.1f,%.1f %.1f,%.1f", sats.px(previous.time), y, sats.px(t1), y);
   }
   std::fputs("\"/>\n", out);
   std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">hora GPS</text>\n",
@@ -241,10 +242,10 @@ void writeSvgPlot(std::FILE* out, const std::vector<EpochPoint>& points, const s
 
   // Horizontal scatter about the reference, square, with a scale bar.
   double reach = 1.0;
-  for (const EpochPoint& p : points) {
-    if (p.status != EpochStatus::ok) continue;
-    reach = std::max({reach, std::fabs(p.east), std::fabs(p.north)});
-  }
+  log.forEach([&](const EpochPoint& p) {
+    if (p.status == EpochStatus::ok)
+      reach = std::max({reach, std::fabs(p.east), std::fabs(p.north)});
+  });
   const double step = chooseTickStep(2.0 * reach, 8);
   reach = std::ceil(reach * 1.05 / step) * step;
   const double side = 520.0;
@@ -261,16 +262,14 @@ void writeSvgPlot(std::FILE* out, const std::vector<EpochPoint>& points, const s
   }
   std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">Leste (m)</text>\n",
                plane.left + side / 2, plane.top + side + 36);
-  const std::size_t every = points.size() > static_cast<std::size_t>(kScatterLimit)
-                                ? points.size() / kScatterLimit + 1
-                                : 1;
+  const long every = log.size() > kScatterLimit ? log.size() / kScatterLimit + 1 : 1;
   std::fputs("<g fill=\"#1f77b4\" fill-opacity=\"0.6\">\n", out);
-  for (std::size_t k = 0; k < points.size(); k += every) {
-    const EpochPoint& p = points[k];
-    if (p.status != EpochStatus::ok) continue;
+  index = 0;
+  log.forEach([&](const EpochPoint& p) {
+    if (index++ % every != 0 || p.status != EpochStatus::ok) return;
     std::fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.2\"/>\n", plane.px(p.east),
                  plane.py(p.north));
-  }
+  });
   std::fputs("</g>\n", out);
   const double cx = plane.px(0.0), cy = plane.py(0.0);
   std::fprintf(out,

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "lab/lab_summary.h"
 
@@ -10,7 +9,7 @@
 // time, and the horizontal scatter about the reference, each with its axes, ticks and
 // units. Past 2000 epochs a time panel draws the least and greatest value of each pixel
 // column and the scatter every k-th epoch, so the file stays small for a day at 1 s.
-void writeSvgPlot(std::FILE* out, const std::vector<EpochPoint>& points, const std::string& title,
+void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                   const std::string& referenceText);
 
 // A step of 1, 2 or 5 times a power of ten giving at most about maxTicks intervals.

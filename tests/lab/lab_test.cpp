@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,11 +84,15 @@ LabRun runLabPipeline(const std::string& obsPath, const std::string& navPath,
   auto store = std::make_unique<DataStore>();
   ConversionError error;
   long dropped = 0;
-  EXPECT_TRUE(loadNavigation(navPath, *store, dropped, error)) << error.message;
+  FilePointer navFile(std::fopen(navPath.c_str(), "rb"), &std::fclose);
+  FilePointer obsFile(std::fopen(obsPath.c_str(), "rb"), &std::fclose);
+  LineReader navReader = makeLineReader(navFile.get());
+  LineReader obsReader = makeLineReader(obsFile.get());
+  EXPECT_TRUE(loadNavigation(navReader, *store, dropped, error)) << error.message;
   ObservationInput input;
   ObservationOptions all = options;
   all.maxEpochs = 0;
-  EXPECT_TRUE(openObservationInput(obsPath, all, input, error)) << error.message;
+  EXPECT_TRUE(openObservationInput(obsReader, all, input, error)) << error.message;
   store->approx = input.approx;
   run.approx = input.approx;
   LabEpoch epoch;
@@ -294,6 +299,12 @@ TEST(Geodesy, EastNorthUpOfKnownDirections) {
   EXPECT_NEAR(tilted.north, 0.0, 1e-15);
 }
 
+// A log of ok points whose east values are the given ones (north and up zero).
+void logEast(EpochLog& log, const std::vector<double>& values) {
+  double t = 0.0;
+  for (double v : values) log.append(EpochPoint{t++, v, 0.0, 0.0, 8, EpochStatus::ok});
+}
+
 TEST(Statistics, SignedCentresAbsoluteExtremes) {
   struct Case {
     std::vector<double> values;
@@ -308,29 +319,54 @@ TEST(Statistics, SignedCentresAbsoluteExtremes) {
       {oneToTwenty, 10.5, 10.5, 19.0, 20.0, std::sqrt(2870.0 / 20.0)},
       {{-7.0}, -7.0, -7.0, 7.0, 7.0, 7.0},
       {{3.0, 1.0, 2.0}, 2.0, 2.0, 3.0, 3.0, std::sqrt(14.0 / 3.0)},
+      {{5.0, 5.0, 5.0, 5.0}, 5.0, 5.0, 5.0, 5.0, 5.0},
   };
   for (const Case& c : cases) {
-    const ComponentStatistics s = computeComponentStatistics(c.values);
+    EpochLog log;
+    logEast(log, c.values);
+    const ComponentStatistics s = computeComponentStatistics(log, eastOf);
     EXPECT_DOUBLE_EQ(s.mean, c.mean);
     EXPECT_DOUBLE_EQ(s.median, c.median);
     EXPECT_DOUBLE_EQ(s.p95, c.p95);
     EXPECT_DOUBLE_EQ(s.max, c.max);
     EXPECT_DOUBLE_EQ(s.rms, c.rms);
   }
-  EXPECT_EQ(computeComponentStatistics({}).count, 0);
+  EpochLog empty;
+  EXPECT_EQ(computeComponentStatistics(empty, eastOf).count, 0);
+}
+
+// Exact ranks on a log too large to sort in one gathering: 200 001 values, most of them
+// packed in one narrow cluster, so the histogram has to narrow several times. The values
+// are a shuffled i / 1e6 for i = 0..200000 plus 0.5 offsets of a tenth of them, worked out
+// here by sorting.
+TEST(Statistics, ExactRanksOfALargeClusteredLog) {
+  std::vector<double> values;
+  for (int i = 0; i <= 200000; ++i) values.push_back(i % 10 == 0 ? 1000.0 + i : i * 1e-6);
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    std::swap(values[k], values[(k * 7919) % values.size()]);
+  }
+  EpochLog log;
+  logEast(log, values);
+  const ComponentStatistics s = computeComponentStatistics(log, eastOf);
+  EXPECT_EQ(s.count, 200001);
+  EXPECT_EQ(s.median, sorted[100000]);
+  const std::size_t rank = static_cast<std::size_t>(std::ceil(0.95 * 200001.0));
+  EXPECT_EQ(s.p95, sorted[rank - 1]);
+  EXPECT_EQ(s.max, sorted.back());
 }
 
 TEST(Statistics, SummaryCountsStatusesAndKeepsOnlyOkEpochs) {
-  std::vector<EpochPoint> points = {
-      {0.0, 3.0, 4.0, 12.0, 8, EpochStatus::ok},
-      {1.0, NAN, NAN, NAN, 2, EpochStatus::underdetermined},
-      {2.0, -3.0, -4.0, -12.0, 8, EpochStatus::ok},
-      {3.0, 100.0, 100.0, 100.0, 8, EpochStatus::notConverged},
-  };
+  EpochLog log;
+  log.append({0.0, 3.0, 4.0, 12.0, 8, EpochStatus::ok});
+  log.append({1.0, NAN, NAN, NAN, 2, EpochStatus::underdetermined});
+  log.append({2.0, -3.0, -4.0, -12.0, 8, EpochStatus::ok});
+  log.append({3.0, 100.0, 100.0, 100.0, 8, EpochStatus::notConverged});
   PositionSums sums;
   addPosition(sums, 4e6 + 1.0, 0.0, 0.0);
   addPosition(sums, 4e6 + 2.0, 0.0, 0.0);
-  const LabSummary s = summarise(points, sums);
+  const LabSummary s = summarise(log, sums);
   EXPECT_EQ(s.epochs, 4);
   EXPECT_EQ(s.byStatus[static_cast<int>(EpochStatus::ok)], 2);
   EXPECT_EQ(s.byStatus[static_cast<int>(EpochStatus::underdetermined)], 1);
