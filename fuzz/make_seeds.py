@@ -126,6 +126,15 @@ def main():
                 [options + d for d in obs + other for options in PREP_OPTIONS])
     write_seeds(args.out / "fuzz_prep_navigation", nav + other)
 
+    # The lab's pipeline: a code byte, then matched pairs (and a few mismatched ones).
+    lab = [bytes([c]) + cut(o, MENU_FILE_LIMIT) + SEPARATOR + cut(n, MENU_FILE_LIMIT)
+           for o, n in pairs for c in (0, 3)]
+    for i in range(min(len(files["obs"]), 8)):
+        if files["nav"]:
+            lab.append(b"\x00" + cut(files["obs"][i], MENU_FILE_LIMIT) + SEPARATOR +
+                       cut(files["nav"][(i + 1) % len(files["nav"])], MENU_FILE_LIMIT))
+    write_seeds(args.out / "fuzz_lab_pipeline", lab)
+
     # Short inputs keep most of the scene; every value byte 0 keeps its field.
     write_seeds(args.out / "fuzz_epoch_adjustment",
                 [b"", b"\x00" * 64, b"\x02" + b"\x00" * 40 + b"\x07\x00" * 8])

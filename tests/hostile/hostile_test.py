@@ -6,7 +6,7 @@ again, and checks: exit status 0, a clear message or the defined result, and the
 before unchanged. The inputs are made here, in a temporary folder; the listings and the
 positions they must give are worked out from the text written (hostile_data.py).
 
-    hostile_test.py PATH_TO_TAVORIN [PATH_TO_TAVORIN_PREP]
+    hostile_test.py PATH_TO_TAVORIN [PATH_TO_TAVORIN_PREP [PATH_TO_TAVORIN_LAB]]
 """
 import functools
 import os
@@ -29,6 +29,7 @@ from dialogue import (COUNT_PROMPT, MENU, MENU_PROMPT, NAV_NAME_PROMPT, NO_FILE,
 
 PROGRAM = None
 PREP = None
+LAB = None
 
 GOOD_PRNS = data.visible_prns(8)
 GOOD_OBS = data.make_observations(3, GOOD_PRNS)
@@ -668,8 +669,64 @@ class PrepHostileFiles(ProgramTestCase):
                         self.assertEqual(os.listdir(os.path.join(folder, output)), [])
 
 
+class LabHostileFiles(ProgramTestCase):
+    """tavorin-lab on hostile input or output: a message (naming the line where there is
+    one), status 1 (2 for an output over an input), and none of its outputs written, not even
+    a partial one. The good partner file is always a working pair's other half."""
+
+    CASES = PrepHostileFiles.CASES
+
+    def setUp(self):
+        if LAB is None:
+            self.skipTest("tavorin-lab not given")
+        super().setUp()
+
+    def test_cases(self):
+        for role in ("obs", "nav"):
+            for label, make, output, message in self.CASES:
+                with self.subTest(role=role, case=label):
+                    folder = self.subfolder()
+                    if output == "out.d":
+                        os.mkdir(os.path.join(folder, output))
+                    obs, nav = good_observations(folder), good_navigation(folder)
+                    if make is not None:
+                        if role == "obs":
+                            obs = make(folder)
+                        else:
+                            nav = make(folder)
+                    env, start = capped_memory(LAB)
+                    result = subprocess.run(
+                        [LAB, obs, nav, "--csv", output, "--grafico", "p.svg", "--kml", "p.kml"],
+                        cwd=folder, capture_output=True, timeout=120, env=env, preexec_fn=start)
+                    err = result.stderr.decode("latin-1")
+                    self.assertNotIn("Sanitizer", err)
+                    self.assertEqual(result.returncode, 1, err)
+                    self.assertRegex(err, message)
+                    err.encode("ascii")
+                    left = sorted(os.listdir(folder))
+                    self.assertEqual([n for n in left if "parcial" in n or n in ("out", "p.svg", "p.kml")], [])
+
+    def test_good_pair_processes(self):
+        # The hostile table's good pair itself: three epochs of eight satellites whose
+        # pseudoranges are geometric ranges to a known receiver, so every epoch is ok and
+        # lands on that receiver (the model's only misfit is the Earth's rotation during
+        # travel, under 40 m).
+        folder = self.subfolder()
+        obs, nav = good_observations(folder), good_navigation(folder)
+        result = subprocess.run([LAB, obs, nav, "--resumo", "--referencia",
+                                 *(str(v) for v in data.RECEIVER)], cwd=folder,
+                                capture_output=True, timeout=120)
+        out = result.stdout.decode("ascii")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Estados: ok 3,", out)
+        spatial = [l for l in out.splitlines() if l.split()[:1] == ["3D"]][0].split()
+        self.assertLess(float(spatial[4]), 40.0)
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     if len(sys.argv) > 1:
         PREP = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1:
+        LAB = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -1,0 +1,80 @@
+// The lab's whole road on any bytes: the standard-layout readers, then the engine on every
+// epoch read. Input layout: byte 0 picks the code, then the observation file and the
+// navigation file separated by kSeparator. Every epoch must end with a status that agrees
+// with its figures: a position only with 4 or more satellites used, never more satellites
+// used than observed.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "lab/lab_input.h"
+#include "lab/positioning_model.h"
+#include "positioning/epoch_adjustment.h"
+#include "prep/line_reader.h"
+
+namespace {
+
+constexpr char kSeparator[] = "\n~~~\n";
+constexpr const char* kCodes[] = {"C1", "P1", "P2", "C1C", "C1W", "C2W"};
+constexpr int kMaxEpochsRun = 200;  // keeps one run short; the loop is the same for more
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string_view all(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t cut = all.find(kSeparator);
+  const std::string_view obsText = all.substr(0, cut);
+  const std::string_view navText = cut == std::string_view::npos
+                                       ? std::string_view()
+                                       : all.substr(cut + std::strlen(kSeparator));
+
+  static DataStore store;
+  fuzzing::resetStore(store);
+  ConversionError error;
+  long dropped = 0;
+  LineReader navReader = makeLineReader(navText);
+  if (!loadNavigation(navReader, store, dropped, error)) {
+    fuzzing::require(!error.message.empty(), "navigation refused without a message");
+    return 0;
+  }
+  fuzzing::require(store.ephemerisCount >= 0 && store.ephemerisCount <= kMaxEphemerides,
+                   "ephemeris count out of range");
+  ObservationOptions options;
+  options.code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
+  options.maxEpochs = 0;
+  LineReader obsReader = makeLineReader(obsText);
+  ObservationInput input;
+  if (!openObservationInput(obsReader, options, input, error)) {
+    fuzzing::require(!error.message.empty(), "observations refused without a message");
+    return 0;
+  }
+  store.approx = input.approx;
+  LabEpoch epoch;
+  for (int run = 0; run < kMaxEpochsRun && readNextEpoch(input, epoch, error); ++run) {
+    fuzzing::require(
+        epoch.epoch.satelliteCount >= 0 && epoch.epoch.satelliteCount <= kMaxSatellites,
+        "satellite count out of range");
+    store.epochs[0] = epoch.epoch;
+    store.epochCount = 1;
+    const EpochResult result = solveDidacticEpoch(store, 0);
+    fuzzing::require(result.satellitesUsed >= 0 &&
+                         result.satellitesUsed <= result.satellitesObserved &&
+                         result.satellitesObserved <= kMaxSatellites,
+                     "satellites used out of range");
+    const bool positioned =
+        result.status == EpochStatus::ok || result.status == EpochStatus::notConverged;
+    fuzzing::require(
+        !positioned || (result.satellitesUsed >= kUnknowns && std::isfinite(result.x) &&
+                        std::isfinite(result.y) && std::isfinite(result.z)),
+        "a position without 4 satellites or not finite");
+    fuzzing::require(positioned || std::isnan(result.x), "a position for an unsolved epoch");
+    fuzzing::require(result.iterations >= 0 && result.iterations <= kMaxIterations,
+                     "iterations out of range");
+  }
+  return 0;
+}
