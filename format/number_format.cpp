@@ -19,7 +19,8 @@ char* padLeft(char* out, char* end, int width) {
 }  // namespace
 
 char* fixed(char* out, double value, int precision, int width) {
-  char* end = std::to_chars(out, out + kMaxConversion, value, std::chars_format::fixed, precision).ptr;
+  char* end =
+      std::to_chars(out, out + kMaxConversion, value, std::chars_format::fixed, precision).ptr;
   return padLeft(out, end, width);
 }
 
@@ -65,13 +66,15 @@ TextWriter& TextWriter::character(char c) {
 
 TextWriter& TextWriter::fixed(double value, int precision, int width) {
   makeRoom(number_format::kMaxConversion);
-  size_ = static_cast<std::size_t>(number_format::fixed(data_ + size_, value, precision, width) - data_);
+  size_ = static_cast<std::size_t>(number_format::fixed(data_ + size_, value, precision, width) -
+                                   data_);
   return *this;
 }
 
 TextWriter& TextWriter::exponent(double value, int precision, int width) {
   makeRoom(number_format::kMaxConversion);
-  size_ = static_cast<std::size_t>(number_format::exponent(data_ + size_, value, precision, width) - data_);
+  size_ = static_cast<std::size_t>(number_format::exponent(data_ + size_, value, precision, width) -
+                                   data_);
   return *this;
 }
 

@@ -27,10 +27,10 @@ struct Conversion {
 
 // Every double conversion the program's console and files use.
 const Conversion kConversions[] = {
-    {"%lf", Kind::kFixed, 6, 0},       {"%f", Kind::kFixed, 6, 0},
-    {"%15.3lf", Kind::kFixed, 3, 15},  {"%6.3lf", Kind::kFixed, 3, 6},
-    {"%2.3lf", Kind::kFixed, 3, 2},    {"%1.11E", Kind::kExponent, 11, 1},
-    {"%1.5E", Kind::kExponent, 5, 1},  {"%1.2E", Kind::kExponent, 2, 1},
+    {"%lf", Kind::kFixed, 6, 0},      {"%f", Kind::kFixed, 6, 0},
+    {"%15.3lf", Kind::kFixed, 3, 15}, {"%6.3lf", Kind::kFixed, 3, 6},
+    {"%2.3lf", Kind::kFixed, 3, 2},   {"%1.11E", Kind::kExponent, 11, 1},
+    {"%1.5E", Kind::kExponent, 5, 1}, {"%1.2E", Kind::kExponent, 2, 1},
 };
 
 double fromBits(std::uint64_t bits) {
@@ -81,8 +81,8 @@ TEST(NumberFormat, EdgeValuesMatchPrintf) {
       fromBits(0x000fffffffffffff),  // largest subnormal
       DBL_EPSILON, 1.0, -1.0, 0.5, -0.5, 1e-7, -1e-7, 4e-7, -4e-7, 5e-7, -5e-7,
       // Rounding that carries into a new leading digit or exponent.
-      9.9999995, 99.9995, 999999.9999995, 9.9995, 9.99995, 9.999999999995, 9.9999999999949,
-      0.0005, -0.0005, 0.0015, 0.0025, 2.5e-4, 1.5e-6, 2.5e-6,
+      9.9999995, 99.9995, 999999.9999995, 9.9995, 9.99995, 9.999999999995, 9.9999999999949, 0.0005,
+      -0.0005, 0.0015, 0.0025, 2.5e-4, 1.5e-6, 2.5e-6,
       // Values of the kind the program prints.
       3967138.562, -4390470.327, -2374740.406, -1.67373e-4, 26560000.123456789, 299792458.0,
       1.23456789012e-9, -7.45058059692e-9, 0.0, 1e21, 1e22, 1e23, 123456789012345678901234.0,
@@ -135,13 +135,14 @@ TEST(NumberFormat, RandomValuesOfEveryMagnitudeMatchPrintf) {
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
   std::uniform_int_distribution<int> power(-20, 12);
   std::vector<double> values;
-  for (int i = 0; i < 300000; ++i) values.push_back(mantissa(random) * std::pow(10.0, power(random)));
+  for (int i = 0; i < 300000; ++i)
+    values.push_back(mantissa(random) * std::pow(10.0, power(random)));
   expectSameAsPrintf(values);
 }
 
 TEST(NumberFormat, IntegersMatchPrintf) {
-  std::vector<long long> values = {0, 1, -1, 9, 10, -9, -10, 99, 100, -99, 12345, INT_MAX, INT_MIN,
-                                   LLONG_MAX, LLONG_MIN};
+  std::vector<long long> values = {0,   1,   -1,    9,       10,      -9,        -10,      99,
+                                   100, -99, 12345, INT_MAX, INT_MIN, LLONG_MAX, LLONG_MIN};
   std::mt19937_64 random(7);
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<long long>(random()) >> (i % 63));
   for (const int width : {0, 1, 2, 5}) {
@@ -174,7 +175,8 @@ TEST(TextWriter, WritesTheSameLineAsOnePrintf) {
   }
   char expected[256];
   std::snprintf(expected, sizeof expected, "\n\t  X \t\t[%d] = %lf [%15.3lf] %1.5E|%2d%1.2E", 7,
-                -15316734.123456789, -0.0, -1.67373e-4, -3, std::numeric_limits<double>::infinity());
+                -15316734.123456789, -0.0, -1.67373e-4, -3,
+                std::numeric_limits<double>::infinity());
   EXPECT_EQ(fileText(file), expected);
   std::fclose(file);
 }
