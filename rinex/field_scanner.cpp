@@ -1,15 +1,222 @@
 #include "rinex/field_scanner.h"
 
-#include <cctype>
+#include <sys/stat.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/console.h"
 
 namespace {
 
-bool isSpace(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
-bool isDigit(int c) { return c != EOF && std::isdigit(static_cast<unsigned char>(c)); }
+// Read-ahead block of a regular file.
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
+// White space and digits as isspace and isdigit see them in the "C" locale.
+constexpr bool isSpaceChar(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isDigitChar(unsigned char c) { return c >= '0' && c <= '9'; }
+// The same as bits, for the scan of a value: white space, a sign, a digit or the point.
+enum : unsigned char { kSpace = 1, kSign = 2, kDigitOrPoint = 4 };
+struct KindTable {
+  unsigned char kind[256];
+};
+constexpr KindTable makeKindTable() {
+  KindTable table{};
+  for (int c = 0; c < 256; ++c) {
+    const auto u = static_cast<unsigned char>(c);
+    table.kind[c] = isSpaceChar(u)             ? kSpace
+                    : (u == '+' || u == '-')   ? kSign
+                    : (isDigitChar(u) || u == '.') ? kDigitOrPoint
+                                                 : 0;
+  }
+  return table;
+}
+constexpr KindTable kKinds = makeKindTable();
+unsigned char kindOf(char c) { return kKinds.kind[static_cast<unsigned char>(c)]; }
+// The end of a value that starts at start: the first character after it that is white space
+// or a sign glued to a digit or point. Returns end when the value reaches it.
+const char* valueEnd(const char* start, const char* end) {
+  const char* p = start + 1;
+#if defined(__SSE2__)
+  // Sixteen characters at a time, each judged with the one before it.
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i four = _mm_set1_epi8(4);
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i point = _mm_set1_epi8('.');
+  const __m128i plus = _mm_set1_epi8('+');
+  const __m128i minus = _mm_set1_epi8('-');
+  for (; end - p >= 16; p += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    const __m128i control = _mm_sub_epi8(c, tab);  // \t to \r become 0 to 4
+    const __m128i space =
+        _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(c, plus), _mm_cmpeq_epi8(c, minus));
+    const __m128i digit = _mm_sub_epi8(before, zero);
+    const __m128i digitOrPoint = _mm_or_si128(
+        _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit), _mm_cmpeq_epi8(before, point));
+    const int stops =
+        _mm_movemask_epi8(_mm_or_si128(space, _mm_and_si128(sign, digitOrPoint)));
+    if (stops != 0) return p + __builtin_ctz(static_cast<unsigned>(stops));
+  }
+#endif
+  unsigned char kind = kindOf(p[-1]);
+  for (; p != end; ++p) {
+    const unsigned char next = kindOf(*p);
+    if ((next & kSpace) || ((next & kSign) && (kind & kDigitOrPoint))) break;
+    kind = next;
+  }
+  return p;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+constexpr int kMaxPlainLength = 19;
+
+// A decimal number read where it lies.
+struct PlainNumber {
+  const char* end;  // where strtod would stop
+  double value;
+  bool digitsOnly;  // no sign, point or exponent
+};
+
+// Takes eight digits at p into the mantissa in one step when they are there, reading them
+// as one little-endian word; returns where it stopped.
+const char* takeEightDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (limit - p < 8) return p;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // Every byte a digit: its high nibble is 3, and still 3 after adding 6.
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  if (((word & kHigh) | (((word + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) {
+    return p;
+  }
+  word -= 0x3030303030303030u;
+  word = word * 10 + (word >> 8);
+  word = (((word & 0x000000FF000000FFu) * (100 + (1000000ULL << 32))) +
+          (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ULL << 32)))) >>
+         32;
+  mantissa = mantissa * 100000000u + word;
+  return p + 8;
+#else
+  (void)limit;
+  (void)mantissa;
+  return p;
+#endif
+}
+
+// The same for four digits.
+const char* takeFourDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (limit - p < 4) return p;
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint32_t kHigh = 0xF0F0F0F0u;
+  if (((word & kHigh) | (((word + 0x06060606u) & kHigh) >> 4)) != 0x33333333u) return p;
+  word -= 0x30303030u;
+  word = word * 10 + (word >> 8);  // pairs of digits in bytes 0 and 2
+  word = (word & 0xFFu) * 100 + ((word >> 16) & 0xFFu);
+  mantissa = mantissa * 10000u + word;
+  return p + 4;
+#else
+  (void)limit;
+  (void)mantissa;
+  return p;
+#endif
+}
+
+// Reads the number at p, before limit, as strtod does when that is exact: at most 19
+// digits, a mantissa of at most 2^53 and a power of ten of at most 22, so that both are
+// doubles and one multiplication or division rounds the true value correctly. False when
+// the number is anything else (no digits, hexadecimal, inf, nan, too long, inexact).
+bool parsePlainNumber(const char* p, const char* limit, bool dExponent, PlainNumber& number) {
+  const char* const start = p;
+  bool negative = false;
+  if (p != limit && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::uint64_t mantissa = 0;
+  const char* const digits = p;
+  for (; p != limit && isDigitChar(static_cast<unsigned char>(*p)); ++p) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  int count = static_cast<int>(p - digits);
+  int scale = 0;
+  if (p != limit && *p == '.') {
+    const char* const fraction = ++p;
+    p = takeFourDigits(takeEightDigits(p, limit, mantissa), limit, mantissa);
+    for (; p != limit && isDigitChar(static_cast<unsigned char>(*p)); ++p) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    scale = static_cast<int>(p - fraction);
+    count += scale;
+  }
+  // "0x" is hexadecimal for strtod; more than 19 digits may not fit the mantissa.
+  if (count == 0 || count > kMaxPlainLength || mantissa > kExactIntegers) return false;
+  if (p != limit && (*p == 'x' || *p == 'X')) return false;
+  int exponent = 0;
+  if (p != limit && (*p == 'E' || *p == 'e' || (dExponent && *p == 'D'))) {
+    const char* q = p + 1;
+    bool negativeExponent = false;
+    if (q != limit && (*q == '-' || *q == '+')) negativeExponent = *q++ == '-';
+    if (q != limit && isDigitChar(static_cast<unsigned char>(*q))) {
+      for (; q != limit && isDigitChar(static_cast<unsigned char>(*q)); ++q) {
+        if (exponent > 1000) return false;
+        exponent = exponent * 10 + (*q - '0');
+      }
+      if (negativeExponent) exponent = -exponent;
+      p = q;
+    }
+  }
+  const int power = exponent - scale;
+  if (mantissa != 0 && (power < -22 || power > 22)) return false;
+  const double whole = static_cast<double>(mantissa);
+  const double magnitude = mantissa == 0 ? 0.0
+                           : power < 0   ? whole / kExactPowersOfTen[-power]
+                                         : whole * kExactPowersOfTen[power];
+  number.end = p;
+  number.value = negative ? -magnitude : magnitude;
+  number.digitsOnly = start == digits && scale == 0 && p == digits + count;
+  return true;
+}
+
+bool isSpace(int c) { return c != EOF && isSpaceChar(static_cast<unsigned char>(c)); }
+bool isDigit(int c) { return c != EOF && isDigitChar(static_cast<unsigned char>(c)); }
+
+bool isRegularFile(std::FILE* file) {
+  struct stat status;
+  const int descriptor = fileno(file);
+  return descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Reads the next block; false when the file gives nothing more.
+bool refill(FieldScanner& in) {
+  if (in.fileEnded) return false;
+  std::size_t got = 0;
+  if (in.wholeBlocks) {
+    got = std::fread(in.block.data(), 1, in.block.size(), in.file);
+  } else {
+    for (int c = getc_unlocked(in.file); c != EOF; c = getc_unlocked(in.file)) {
+      in.block[got++] = static_cast<char>(c);
+      if (c == '\n' || got == in.block.size()) break;
+    }
+  }
+  in.position = 0;
+  in.length = got;
+  if (got == 0) in.fileEnded = true;
+  return got > 0;
+}
 
 int nextChar(FieldScanner& in) {
   if (in.exhausted) return EOF;
@@ -18,11 +225,19 @@ int nextChar(FieldScanner& in) {
     in.pushedBack.pop_back();
     return c;
   }
-  return std::getc(in.file);
+  if (in.position == in.length && !refill(in)) return EOF;
+  return static_cast<unsigned char>(in.block[in.position++]);
 }
 
+// A character just read goes back by stepping back over it when it is still in the block.
 void putBack(FieldScanner& in, int c) {
-  if (c != EOF) in.pushedBack.push_back(static_cast<char>(c));
+  if (c == EOF) return;
+  if (in.pushedBack.empty() && in.position > 0 &&
+      in.block[in.position - 1] == static_cast<char>(c)) {
+    --in.position;
+    return;
+  }
+  in.pushedBack.push_back(static_cast<char>(c));
 }
 
 // True, once with a message, when a field (or a run of white space) has grown too long;
@@ -43,13 +258,61 @@ bool tooLong(FieldScanner& in, std::size_t length) {
 int skipWhiteSpace(FieldScanner& in) {
   bool lineBreak = in.atFileStart;
   in.atFileStart = false;
-  int c = nextChar(in);
-  for (std::size_t run = 1; isSpace(c); ++run) {
+  std::size_t run = 0;
+  int c = EOF;
+  for (;;) {
+    // Straight through the block while nothing is pushed back.
+    if (!in.exhausted && in.pushedBack.empty() && in.position < in.length) {
+      const char* const start = in.block.data() + in.position;
+      const char* const end = in.block.data() + in.length;
+      const char* p = start;
+      while (p != end && isSpaceChar(static_cast<unsigned char>(*p))) {
+        if (*p == '\n') lineBreak = true;
+        ++p;
+      }
+      run += static_cast<std::size_t>(p - start);
+      in.position += static_cast<std::size_t>(p - start);
+      if (tooLong(in, run)) break;
+      if (p != end) {
+        c = static_cast<unsigned char>(in.block[in.position++]);
+        break;
+      }
+      continue;
+    }
+    c = nextChar(in);
+    if (!isSpace(c)) break;
+    ++run;
     if (c == '\n') lineBreak = true;
-    c = tooLong(in, run) ? EOF : nextChar(in);
+    if (tooLong(in, run)) {
+      c = EOF;
+      break;
+    }
   }
   in.lineBreakSkipped = lineBreak;
-  return c;
+  return in.exhausted ? EOF : c;
+}
+
+// Appends to text the characters up to the first that isStop(previous, c) takes, while the
+// whole field lies in the block; false (nothing taken) when it does not, so that the caller
+// goes on character by character.
+template <typename Stop>
+bool takeFromBlock(FieldScanner& in, std::string& text, int& previous, Stop isStop) {
+  if (in.exhausted || !in.pushedBack.empty()) return false;
+  const char* const start = in.block.data() + in.position;
+  const char* const end = in.block.data() + in.length;
+  const char* p = start;
+  int last = previous;
+  while (p != end && !isStop(last, *p)) {
+    last = static_cast<unsigned char>(*p);
+    ++p;
+  }
+  if (p == end || text.size() + static_cast<std::size_t>(p - start) > kMaxFieldLength + 1) {
+    return false;
+  }
+  text.append(start, p);
+  in.position += static_cast<std::size_t>(p - start);
+  previous = last;
+  return true;
 }
 
 // Collects the text of a decimal real into in.scratch; false (all put back) without digits.
@@ -79,20 +342,23 @@ bool scanRealText(FieldScanner& in) {
     return false;
   }
   if (c == 'e' || c == 'E') {
-    std::string exponent(1, static_cast<char>(c));
+    const char letter = static_cast<char>(c);
+    char sign = '\0';
     c = nextChar(in);
     if (c == '+' || c == '-') {
-      exponent.push_back(static_cast<char>(c));
+      sign = static_cast<char>(c);
       c = nextChar(in);
     }
     if (isDigit(c)) {
-      text += exponent;
+      text.push_back(letter);
+      if (sign != '\0') text.push_back(sign);
       for (; isDigit(c) && !tooLong(in, text.size()); c = nextChar(in)) {
         text.push_back(static_cast<char>(c));
       }
     } else {
       putBack(in, c);
-      putBackText(in, exponent);
+      if (sign != '\0') putBack(in, sign);
+      putBack(in, letter);
       return true;
     }
   }
@@ -102,12 +368,22 @@ bool scanRealText(FieldScanner& in) {
 
 }  // namespace
 
-void putBackText(FieldScanner& in, const std::string& text) {
+void putBackText(FieldScanner& in, std::string_view text) {
+  const std::size_t n = text.size();
+  if (in.pushedBack.empty() && in.position >= n &&
+      std::memcmp(in.block.data() + in.position - n, text.data(), n) == 0) {
+    in.position -= n;
+    return;
+  }
   for (auto it = text.rbegin(); it != text.rend(); ++it) putBack(in, *it);
 }
 
 FieldScanner makeFieldScanner(std::FILE* file) {
-  return FieldScanner{file, {}, false, true, {}, false};
+  const bool wholeBlocks = isRegularFile(file);
+  // A line longer than the block is read in pieces; lines are short, so a small one does.
+  std::vector<char> block(wholeBlocks ? kBlockSize : 4096);
+  return FieldScanner{file, std::move(block), 0, 0, wholeBlocks, false, {}, false, true, {}, {},
+                      false};
 }
 
 bool atEndOfText(FieldScanner& in) {
@@ -127,7 +403,12 @@ bool scanWord(FieldScanner& in, std::string& word, bool& startsLine) {
   int c = skipWhiteSpace(in);
   startsLine = in.lineBreakSkipped;
   if (c == EOF) return false;
-  for (; c != EOF && !isSpace(c); c = nextChar(in)) {
+  word.push_back(static_cast<char>(c));
+  int previous = c;
+  if (takeFromBlock(in, word, previous, [](int, char next) { return (kindOf(next) & kSpace) != 0; })) {
+    return true;
+  }
+  for (c = nextChar(in); c != EOF && !isSpace(c); c = nextChar(in)) {
     if (tooLong(in, word.size())) return false;
     word.push_back(static_cast<char>(c));
   }
@@ -144,6 +425,24 @@ bool scanInt(FieldScanner& in, int& value) {
   std::string& text = in.scratch;
   text.clear();
   int c = skipWhiteSpace(in);
+  // A short integer that ends inside the block is taken where it lies.
+  if (!in.exhausted && in.pushedBack.empty() && in.position > 0 &&
+      in.block[in.position - 1] == static_cast<char>(c)) {
+    const char* p = in.block.data() + in.position - 1;
+    const char* const end = in.block.data() + in.length;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* const digits = p;
+    int magnitude = 0;
+    for (; p != end && isDigitChar(static_cast<unsigned char>(*p)) && p - digits < 9; ++p) {
+      magnitude = magnitude * 10 + (*p - '0');
+    }
+    if (p != digits && p != end && !isDigitChar(static_cast<unsigned char>(*p))) {
+      in.position = static_cast<std::size_t>(p - in.block.data());
+      value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
   const bool negative = (c == '-');
   if (c == '+' || c == '-') {
     text.push_back(static_cast<char>(c));
@@ -177,25 +476,124 @@ bool scanFloat(FieldScanner& in, float& value) {
 
 bool scanDouble(FieldScanner& in, double& value) {
   if (!scanRealText(in)) return false;
-  value = std::strtod(in.scratch.c_str(), nullptr);
+  convertReal(in.scratch.c_str(), value);
   return true;
 }
 
 bool scanValue(FieldScanner& in, std::string& text) {
-  text.clear();
+  std::string_view view;
+  const bool read = scanValueText(in, view);
+  text.assign(view.data(), view.size());
+  return read;
+}
+
+bool scanValueText(FieldScanner& in, std::string_view& text) {
+  text = {};
+  // The usual case in one pass over the block: a few blanks, then the value, both ending
+  // before the block does. Anything else is left untouched for the general path below.
+  if (!in.exhausted && in.pushedBack.empty()) {
+    const char* p = in.block.data() + in.position;
+    const char* const end = in.block.data() + in.length;
+    bool lineBreak = in.atFileStart;
+    for (; p != end && (kindOf(*p) & kSpace); ++p) lineBreak |= *p == '\n';
+    const char* const start = p;
+    if (p != end && static_cast<std::size_t>(p - (in.block.data() + in.position)) <= kMaxFieldLength) {
+      p = valueEnd(p, end);
+      const std::size_t length = static_cast<std::size_t>(p - start);
+      if (p != end && length <= kMaxFieldLength + 1) {
+        in.atFileStart = false;
+        in.lineBreakSkipped = lineBreak;
+        in.position = static_cast<std::size_t>(p - in.block.data());
+        text = std::string_view(start, length);
+        return true;
+      }
+    }
+  }
   int c = skipWhiteSpace(in);
   if (c == EOF) return false;
+  // The value from its first character on, straight from the block while its end is there.
+  if (!in.exhausted && in.pushedBack.empty() && in.position > 0 &&
+      in.block[in.position - 1] == static_cast<char>(c)) {
+    const char* const start = in.block.data() + in.position - 1;
+    const char* const end = in.block.data() + in.length;
+    const char* p = start + 1;
+    unsigned char kind = kindOf(*start);
+    while (p != end) {
+      const unsigned char next = kindOf(*p);
+      if ((next & kSpace) || ((next & kSign) && (kind & kDigitOrPoint))) break;
+      kind = next;
+      ++p;
+    }
+    const std::size_t length = static_cast<std::size_t>(p - start);
+    if (p != end && length <= kMaxFieldLength + 1) {
+      in.position += length - 1;
+      text = std::string_view(start, length);
+      return true;
+    }
+  }
+  std::string& copy = in.valueText;
+  copy.clear();
   int previous = c;
-  text.push_back(static_cast<char>(c));
+  copy.push_back(static_cast<char>(c));
   for (c = nextChar(in); c != EOF && !isSpace(c); c = nextChar(in)) {
-    if (tooLong(in, text.size())) return false;
+    if (tooLong(in, copy.size())) return false;
+    // A sign glued to a digit or point begins the next value.
     const bool gluedSign = (c == '+' || c == '-') && (isDigit(previous) || previous == '.');
     if (gluedSign) break;
-    text.push_back(static_cast<char>(c));
+    copy.push_back(static_cast<char>(c));
     previous = c;
   }
   putBack(in, c);
+  text = copy;
   return true;
+}
+
+bool scanPlainValue(FieldScanner& in, double& value) {
+  if (in.exhausted || !in.pushedBack.empty()) return false;
+  if (in.position == in.length && !refill(in)) return false;
+  const char* p = in.block.data() + in.position;
+  const char* const end = in.block.data() + in.length;
+  bool lineBreak = in.atFileStart;
+  for (; p != end && (kindOf(*p) & kSpace); ++p) lineBreak |= *p == '\n';
+  // The value and the character that ends it must both lie in the block.
+  const char* const limit = end - p > kMaxPlainLength ? p + kMaxPlainLength + 1 : end;
+  PlainNumber number;
+  if (!parsePlainNumber(p, limit, true, number) || number.end == limit) return false;
+  // The text goes on past the number (it is no plain value), or is digits alone (the PRN
+  // that starts the next record).
+  const unsigned char after = kindOf(*number.end);
+  const bool ends =
+      (after & kSpace) || ((after & kSign) && (kindOf(number.end[-1]) & kDigitOrPoint));
+  if (!ends || number.digitsOnly) return false;
+  in.atFileStart = false;
+  in.lineBreakSkipped = lineBreak;
+  in.position = static_cast<std::size_t>(number.end - in.block.data());
+  value = number.value;
+  return true;
+}
+
+bool convertPlainNumber(std::string_view text, bool dExponent, double& value) {
+  PlainNumber number;
+  if (!parsePlainNumber(text.data(), text.data() + text.size(), dExponent, number)) return false;
+  value = number.value;
+  return true;
+}
+
+const char* convertReal(const char* text, double& value) {
+  const char* digits = text[0] == '-' ? text + 1 : text;
+  const bool plain =
+      (isDigitChar(static_cast<unsigned char>(digits[0])) &&
+       !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
+      (digits[0] == '.' && isDigitChar(static_cast<unsigned char>(digits[1])));
+  if (plain) {
+    // from_chars takes no leading '+' and no white space, and reads no hexadecimal here.
+    const auto result =
+        std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
+    if (result.ec == std::errc()) return result.ptr;
+  }
+  char* end = nullptr;
+  value = std::strtod(text, &end);
+  return end;
 }
 
 std::string quoteText(const std::string& text) {

@@ -3,17 +3,27 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // An open text file read field by field like a formatted read: text fields run to the next
 // white space, numeric fields stop where their number stops and the next field begins right
 // after. Characters a number scan looked at but did not take are read again first.
+// The file is read ahead into a block (whole blocks for a regular file, a line at a time
+// for a terminal or a pipe, so that nothing waits for text not yet needed).
 struct FieldScanner {
   std::FILE* file;
-  std::string pushedBack;  // read again before the file, last character first
-  bool lineBreakSkipped;   // the last white-space skip crossed a line end
-  bool atFileStart;        // nothing has been read yet
-  std::string scratch;     // number text, reused so that no value allocates
-  bool exhausted;          // a field ran past kMaxFieldLength: the rest reads as end of file
+  std::vector<char> block;  // text read ahead of the scan
+  std::size_t position;     // next character of block
+  std::size_t length;       // characters in block
+  bool wholeBlocks;         // a regular file, read in whole blocks
+  bool fileEnded;           // the file gave no more text
+  std::string pushedBack;   // read again before the block, last character first
+  bool lineBreakSkipped;    // the last white-space skip crossed a line end
+  bool atFileStart;         // nothing has been read yet
+  std::string scratch;      // number text, reused so that no value allocates
+  std::string valueText;    // a value that crossed a block edge, reused
+  bool exhausted;           // a field ran past kMaxFieldLength: the rest reads as end of file
 };
 
 // No field of a RINEX file comes near this; past it the file is taken as ended (with a
@@ -24,7 +34,7 @@ constexpr std::size_t kMaxFieldLength = std::size_t{1} << 24;
 FieldScanner makeFieldScanner(std::FILE* file);
 
 // Puts text back in front of the rest of the file, to be read again first.
-void putBackText(FieldScanner& in, const std::string& text);
+void putBackText(FieldScanner& in, std::string_view text);
 
 // Skips white space, line ends included; true when the end of the file follows.
 bool atEndOfText(FieldScanner& in);
@@ -50,6 +60,28 @@ bool scanDouble(FieldScanner& in, double& value);
 // or up to a sign that directly follows a digit or point (a glued negative neighbour).
 // False at the end of the file.
 bool scanValue(FieldScanner& in, std::string& text);
+
+// scanValue without a copy: text shows the value where it lies in the read-ahead block (or
+// in a copy when it crosses the block's edge) and stays valid until the next read from in.
+bool scanValueText(FieldScanner& in, std::string_view& text);
+
+// A navigation value that is a plain number, the common case, read and converted in one
+// pass: white space, then a sign, digits with a point and a D, E or e exponent, ending at
+// white space or a sign glued to it, at most 19 characters, and an exact conversion (a
+// mantissa of at most 2^53 and a power of ten of at most 22: one multiplication or division
+// rounds as strtod does). It is what scanValue and the D-for-E conversion of the value give.
+// False, with nothing taken, for any other value: the general reads then take it.
+bool scanPlainValue(FieldScanner& in, double& value);
+
+// strtod's double for the decimal number at the start of text, when it is plain and its
+// conversion exact as above (dExponent: a D is taken for E, as the navigation reader's
+// conversion does); false when the general conversion must decide.
+bool convertPlainNumber(std::string_view text, bool dExponent, double& value);
+
+// Converts the start of a NUL-terminated text exactly as strtod does (the same double and
+// the same end) and returns where the conversion ended, at text itself when no number
+// begins there. Plain decimal text takes std::from_chars; anything else goes to strtod.
+const char* convertReal(const char* text, double& value);
 
 // File text for a message, in double quotes: cut after 60 characters, and anything but
 // printable ASCII shown as '?'.

@@ -1,8 +1,11 @@
 #include "rinex/navigation_reader.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "rinex/field_scanner.h"
@@ -24,8 +27,8 @@ enum class RecordOutcome { kRead, kNoMoreRecords, kStopped };
 struct NavigationReading {
   FieldScanner in;
   int recordNumber;       // 1-based, for messages
-  std::string text;       // value text as read, reused
-  std::string converted;  // its copy for the in-place conversion
+  std::string_view text;  // value text as read, valid until the next read
+  std::string converted;  // its copy for the in-place conversion, when longer than a field
 };
 
 void reportRecordProblem(const NavigationReading& r, const std::string& what) {
@@ -39,17 +42,35 @@ bool readIntField(NavigationReading& r, const char* field, int& value) {
   return false;
 }
 
-bool isDigits(const std::string& text) {
+bool isDigits(std::string_view text) {
   for (const char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (c < '0' || c > '9') return false;
   }
   return !text.empty();
 }
 
 // A token of digits alone is the PRN that starts the next record; values carry a point.
 bool startsRecord(NavigationReading& r) {
+  if (!isDigits(r.text)) return false;
   const int next = peekChar(r.in);
-  return isDigits(r.text) && (next == EOF || std::isspace(next));
+  return next == EOF || std::isspace(next);
+}
+
+std::string valueField(int slot) { return "valor " + std::to_string(slot + 1); }
+
+std::string quoted(std::string_view text) { return quoteText(std::string(text)); }
+
+// parseDExponentValue on the text: in one pass when it is plain, else on a copy.
+bool convertValue(NavigationReading& r, double& value) {
+  if (r.text.size() <= kMaxValueLength) {
+    if (convertPlainNumber(r.text, true, value)) return true;
+    char token[kMaxValueLength + 1];
+    std::memcpy(token, r.text.data(), r.text.size());
+    token[r.text.size()] = '\0';
+    return parseDExponentValue(token, value);
+  }
+  r.converted.assign(r.text.data(), r.text.size());
+  return parseDExponentValue(&r.converted[0], value);
 }
 
 void clearFrom(EphemerisRecord& record, int slot) {
@@ -59,13 +80,14 @@ void clearFrom(EphemerisRecord& record, int slot) {
 // The 31 values; a record may end after slot 27 at the next record or the end of the file.
 RecordOutcome readValues(NavigationReading& r, EphemerisRecord& record) {
   for (int j = 0; j < kEphemerisValues; ++j) {
-    const std::string field = "valor " + std::to_string(j + 1);
-    if (!scanValue(r.in, r.text)) {
+    // The usual value, a plain number, is read and converted in one pass.
+    if (scanPlainValue(r.in, record.values[j])) continue;
+    if (!scanValueText(r.in, r.text)) {
       if (j >= kRequiredValues) {
         clearFrom(record, j);
         return RecordOutcome::kRead;
       }
-      reportRecordProblem(r, "falta o campo " + field + " (fim do arquivo)");
+      reportRecordProblem(r, "falta o campo " + valueField(j) + " (fim do arquivo)");
       return RecordOutcome::kStopped;
     }
     if (startsRecord(r)) {
@@ -75,17 +97,17 @@ RecordOutcome readValues(NavigationReading& r, EphemerisRecord& record) {
         return RecordOutcome::kRead;
       }
       reportRecordProblem(r, "o registro tem so " + std::to_string(j) + " valores antes de " +
-                                 quoteText(r.text) + ", que parece o PRN do registro seguinte");
+                                 quoted(r.text) + ", que parece o PRN do registro seguinte");
       return RecordOutcome::kStopped;
     }
-    r.converted.assign(r.text);
-    if (!parseDExponentValue(&r.converted[0], record.values[j])) {
-      reportRecordProblem(r, "o campo " + field + " nao e um numero (" + quoteText(r.text) + ")");
+    if (!convertValue(r, record.values[j])) {
+      reportRecordProblem(
+          r, "o campo " + valueField(j) + " nao e um numero (" + quoted(r.text) + ")");
       return RecordOutcome::kStopped;
     }
     if (r.text.size() > kMaxValueLength) {
       reportRecordProblem(
-          r, "o campo " + field + " (" + quoteText(r.text) + ") tem mais de 19 caracteres");
+          r, "o campo " + valueField(j) + " (" + quoted(r.text) + ") tem mais de 19 caracteres");
       return RecordOutcome::kStopped;
     }
   }
@@ -148,9 +170,7 @@ bool parseDExponentValue(char* token, double& result) {
   for (std::size_t i = 0; i < kMaxValueLength && token[i] != '\0'; ++i) {
     if (token[i] == 'D') token[i] = 'E';
   }
-  char* end = nullptr;
-  result = std::strtod(token, &end);
-  return end != token;
+  return convertReal(token, result) != token;
 }
 
 void readEphemerides(std::FILE* file, DataStore& store) {

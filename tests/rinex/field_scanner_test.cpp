@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tests/rinex/rinex_test_support.h"
 
 namespace {
@@ -202,6 +210,171 @@ TEST(FieldScanner, EndlessFieldEndsTheFileWithAMessage) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nCampo com mais de 16777216 caracteres: o resto do arquivo nao foi lido.\n");
   }
+}
+
+// The file is read ahead in blocks (whole blocks from a regular file, lines from a memory
+// stream or a pipe): every field must read the same wherever a block edge falls in it, and
+// text put back across an edge must come again in order.
+TEST(FieldScanner, FieldsAcrossBlockEdgesReadAsWritten) {
+  const std::string tail = " 1.234567890123D+05-2.5D-01\n  17 3.5e2\t 42 next";
+  for (const bool regular : {true, false}) {
+    for (std::size_t lead = 65536 - 60; lead <= 65536 + 4; ++lead) {
+      SCOPED_TRACE(std::string(regular ? "regular file, " : "memory stream, ") +
+                   std::to_string(lead));
+      std::string text(lead, 'w');
+      text += tail;
+      auto file = regular ? fileWithText(text)
+                          : rinex_test::FilePointer(fmemopen(&text[0], text.size(), "r"),
+                                                    &std::fclose);
+      ASSERT_NE(file, nullptr);
+      FieldScanner in = makeFieldScanner(file.get());
+      std::string word;
+      ASSERT_TRUE(scanWord(in, word));
+      EXPECT_EQ(word, std::string(lead, 'w'));
+      ASSERT_TRUE(scanValue(in, word));
+      EXPECT_EQ(word, "1.234567890123D+05");
+      ASSERT_TRUE(scanValue(in, word));
+      EXPECT_EQ(word, "-2.5D-01");
+      // As a record's end is found: the PRN is read as a value, put back, then read again.
+      ASSERT_TRUE(scanValue(in, word));
+      EXPECT_EQ(word, "17");
+      EXPECT_EQ(peekChar(in), ' ');
+      putBackText(in, word);
+      int prn = 0;
+      ASSERT_TRUE(scanInt(in, prn));
+      EXPECT_EQ(prn, 17);
+      double value = 0.0;
+      ASSERT_TRUE(scanDouble(in, value));
+      EXPECT_EQ(value, 350.0);
+      bool startsLine = true;
+      ASSERT_TRUE(scanWord(in, word, startsLine));
+      EXPECT_EQ(word, "42");
+      EXPECT_FALSE(startsLine);
+      putBackText(in, "4" + word);  // text that was never there comes first all the same
+      ASSERT_TRUE(scanInt(in, prn));
+      EXPECT_EQ(prn, 442);
+      ASSERT_TRUE(scanWord(in, word));
+      EXPECT_EQ(word, "next");
+      EXPECT_TRUE(atEndOfText(in));
+    }
+  }
+}
+
+// The conversion must be strtod's to the bit, and end where strtod ends.
+TEST(FieldScanner, RealConversionIsStrtodsExactly) {
+  std::vector<std::string> texts = {
+      "0", "-0", "-0.0E+00", ".5", "-.5", "5.", "-5.e", "1e", "1e+", "1E-x", "1.5E+05x",
+      "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-330", "-1e-400",
+      "2.2250738585072011e-308", "2.2250738585072014e-308", "1.7976931348623157e308",
+      "1.7976931348623158e308", "1.7976931348623159e308", "1e400", "-1e400",
+      "9007199254740993", "0.1", "0.30000000000000004", "123456789012345678901234567890",
+      "0x1p3", "-0X1.8p1", "00x1", "inf", "-INF", "infinity", "nan", "-nan(1)", "+5", "+-5",
+      "++1", " 5", "\t-2.5", "-", ".", "-.", ".e5", "e5", "D5", "", "5d-02", "7.0E+00.5",
+      "-3.9D-04", "0.000000000000E+00", std::string(800, '9') + "e-700", "1" + std::string(400, '0')};
+  std::mt19937_64 random(19);
+  const char alphabet[] = "0123456789.+-eEx ";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 19);
+    for (int k = 0; k < length; ++k) text += alphabet[random() % (sizeof alphabet - 1)];
+    texts.push_back(text);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // Broadcast-value shapes: 12 or 13 significant digits, exponents of every size.
+    double bits_value;
+    const std::uint64_t bits = random();
+    std::memcpy(&bits_value, &bits, sizeof bits_value);
+    char text[64];
+    std::snprintf(text, sizeof text, i % 2 ? "%.12E" : "%.16e", bits_value);
+    texts.push_back(text);
+    std::snprintf(text, sizeof text, "%.11E",
+                  static_cast<double>(random() % 2000000) / 1e6 - 1.0);
+    texts.push_back(text);
+  }
+  int mismatches = 0;
+  for (const std::string& text : texts) {
+    char* expectedEnd = nullptr;
+    const double expected = std::strtod(text.c_str(), &expectedEnd);
+    double value = -7.0;
+    const char* end = convertReal(text.c_str(), value);
+    const bool same = end == expectedEnd &&
+                      (std::memcmp(&value, &expected, sizeof value) == 0 ||
+                       (value != value && expected != expected));
+    if (!same && ++mismatches <= 5) {
+      ADD_FAILURE() << "\"" << text << "\": strtod " << expected << " ending at "
+                    << expectedEnd - text.c_str() << ", convertReal " << value << " ending at "
+                    << end - text.c_str();
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// A plain value is read in one pass only when that gives what the general reads give: the
+// text scanValue takes, converted by strtod after D becomes E.
+TEST(FieldScanner, PlainValueIsWhatTheGeneralReadsGive) {
+  std::mt19937_64 random(1017);
+  std::vector<std::string> values = {
+      "0.630000000000D+02", "-0.897500000000D+02", "0.0", "-0.0", "0.000000000000D+00",
+      "-.386250000000D+02", "5.", "-1", "17", "007", "1.5E", "1.5D+", "1.5d-02", "1.5D+0X",
+      "1.2.3", "0x1p3", "1.0D+00-2.0D+00", "1.0E-05+2.0D+00", "-0.123456789012D-04",
+      "0.1234567890123456789D+00", "0.123456789012345678D+00", "9007199254740993.0",
+      "9007199254740992.0", "1.0D-22", "1.0D-23", "1.0D+22", "1.0D+23", "123.456e-20",
+      "+0.5D+01", "+-5", "-", ".", ".5", "-.5", "1.", "0.3", "1e5", "5D2", "5D-2e"};
+  for (int i = 0; i < 4000; ++i) {
+    // Broadcast values as writers put them, with every exponent and digit count.
+    std::uniform_real_distribution<double> unit(0.1, 1.0);
+    const int digits = static_cast<int>(random() % 16);
+    const int power = static_cast<int>(random() % 50) - 30;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s0.%0*lldD%+03d", random() % 2 ? "-" : "", digits,
+                  static_cast<long long>(unit(random) * 1e15) % 1000000000000000LL, power);
+    values.push_back(digits == 0 ? std::string(random() % 2 ? "-" : "") + "0.D+01" : text);
+    std::snprintf(text, sizeof text, "%.*E", static_cast<int>(random() % 14),
+                  unit(random) * std::pow(10.0, power));
+    values.push_back(text);
+  }
+  const char* followers[] = {" next", "\n next", "-1.0D+00", "+2.5E-01"};
+  std::size_t plainReads = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string& value = values[i];
+    const std::string text = "  " + value + followers[i % 4] + " end";
+    SCOPED_TRACE(text);
+    auto general = fileWithText(text);
+    FieldScanner slow = makeFieldScanner(general.get());
+    std::string expectedText;
+    ASSERT_TRUE(scanValue(slow, expectedText));
+    // The navigation reader's conversion, done here with strtod itself.
+    std::string converted = expectedText;
+    for (std::size_t k = 0; k < converted.size() && k < 19; ++k) {
+      if (converted[k] == 'D') converted[k] = 'E';
+    }
+    char* end = nullptr;
+    const double expected = std::strtod(converted.c_str(), &end);
+    const bool expectedNumber = end != converted.c_str();
+
+    auto file = fileWithText(text);
+    FieldScanner fast = makeFieldScanner(file.get());
+    double value_read = -99.0;
+    if (!scanPlainValue(fast, value_read)) {
+      // Left to the general reads, untouched.
+      std::string again;
+      ASSERT_TRUE(scanValue(fast, again));
+      EXPECT_EQ(again, expectedText);
+      continue;
+    }
+    ++plainReads;
+    ASSERT_TRUE(expectedNumber);
+    EXPECT_LE(expectedText.size(), 19u);
+    EXPECT_EQ(std::memcmp(&value_read, &expected, sizeof expected), 0)
+        << value_read << " against " << expected;
+    std::string rest;
+    std::string expectedRest;
+    ASSERT_TRUE(scanValue(fast, rest));
+    ASSERT_TRUE(scanValue(slow, expectedRest));
+    EXPECT_EQ(rest, expectedRest);
+  }
+  // Most values of the writers' shape take the one-pass read, or it proves nothing.
+  EXPECT_GT(plainReads, values.size() / 3);
 }
 
 }  // namespace
