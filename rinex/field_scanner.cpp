@@ -31,10 +31,10 @@ constexpr KindTable makeKindTable() {
   KindTable table{};
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
-    table.kind[c] = isSpaceChar(u)             ? kSpace
-                    : (u == '+' || u == '-')   ? kSign
+    table.kind[c] = isSpaceChar(u)                 ? kSpace
+                    : (u == '+' || u == '-')       ? kSign
                     : (isDigitChar(u) || u == '.') ? kDigitOrPoint
-                                                 : 0;
+                                                   : 0;
   }
   return table;
 }
@@ -58,14 +58,13 @@ const char* valueEnd(const char* start, const char* end) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
     const __m128i control = _mm_sub_epi8(c, tab);  // \t to \r become 0 to 4
-    const __m128i space =
-        _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(c, blank),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
     const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(c, plus), _mm_cmpeq_epi8(c, minus));
     const __m128i digit = _mm_sub_epi8(before, zero);
-    const __m128i digitOrPoint = _mm_or_si128(
-        _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit), _mm_cmpeq_epi8(before, point));
-    const int stops =
-        _mm_movemask_epi8(_mm_or_si128(space, _mm_and_si128(sign, digitOrPoint)));
+    const __m128i digitOrPoint = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit),
+                                              _mm_cmpeq_epi8(before, point));
+    const int stops = _mm_movemask_epi8(_mm_or_si128(space, _mm_and_si128(sign, digitOrPoint)));
     if (stops != 0) return p + __builtin_ctz(static_cast<unsigned>(stops));
   }
 #endif
@@ -245,9 +244,8 @@ void putBack(FieldScanner& in, int c) {
 bool tooLong(FieldScanner& in, std::size_t length) {
   if (length <= kMaxFieldLength) return false;
   if (!in.exhausted) {
-    console::reportProblem(
-        "\nCampo com mais de %zu caracteres: o resto do arquivo nao foi lido.\n",
-        kMaxFieldLength);
+    console::reportProblem("\nCampo com mais de %zu caracteres: o resto do arquivo nao foi lido.\n",
+                           kMaxFieldLength);
   }
   in.exhausted = true;
   in.pushedBack.clear();
@@ -405,7 +403,8 @@ bool scanWord(FieldScanner& in, std::string& word, bool& startsLine) {
   if (c == EOF) return false;
   word.push_back(static_cast<char>(c));
   int previous = c;
-  if (takeFromBlock(in, word, previous, [](int, char next) { return (kindOf(next) & kSpace) != 0; })) {
+  if (takeFromBlock(in, word, previous,
+                    [](int, char next) { return (kindOf(next) & kSpace) != 0; })) {
     return true;
   }
   for (c = nextChar(in); c != EOF && !isSpace(c); c = nextChar(in)) {
@@ -497,7 +496,8 @@ bool scanValueText(FieldScanner& in, std::string_view& text) {
     bool lineBreak = in.atFileStart;
     for (; p != end && (kindOf(*p) & kSpace); ++p) lineBreak |= *p == '\n';
     const char* const start = p;
-    if (p != end && static_cast<std::size_t>(p - (in.block.data() + in.position)) <= kMaxFieldLength) {
+    if (p != end &&
+        static_cast<std::size_t>(p - (in.block.data() + in.position)) <= kMaxFieldLength) {
       p = valueEnd(p, end);
       const std::size_t length = static_cast<std::size_t>(p - start);
       if (p != end && length <= kMaxFieldLength + 1) {
@@ -581,10 +581,9 @@ bool convertPlainNumber(std::string_view text, bool dExponent, double& value) {
 
 const char* convertReal(const char* text, double& value) {
   const char* digits = text[0] == '-' ? text + 1 : text;
-  const bool plain =
-      (isDigitChar(static_cast<unsigned char>(digits[0])) &&
-       !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
-      (digits[0] == '.' && isDigitChar(static_cast<unsigned char>(digits[1])));
+  const bool plain = (isDigitChar(static_cast<unsigned char>(digits[0])) &&
+                      !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
+                     (digits[0] == '.' && isDigitChar(static_cast<unsigned char>(digits[1])));
   if (plain) {
     // from_chars takes no leading '+' and no white space, and reads no hexadecimal here.
     const auto result =

@@ -2,11 +2,17 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
 // Header lines hold at most about twenty tokens; longer runs are not header lines.
 constexpr std::size_t kMaxLineTokens = 64;
+
+// Labels as token lists, kept as constants so that no header line allocates.
+constexpr std::string_view kVersionLabel[] = {"RINEX", "VERSION", "/", "TYPE"};
+constexpr std::string_view kTypesLabel[] = {"#", "/", "TYPES", "OF", "OBSERV"};
 
 bool isNumber(const std::string& text) {
   if (text.empty()) return false;
@@ -15,7 +21,7 @@ bool isNumber(const std::string& text) {
   return end == text.c_str() + text.size();
 }
 
-bool isUnsignedInteger(const std::string& text) {
+bool isUnsignedInteger(std::string_view text) {
   if (text.empty() || text.size() > 4) return false;
   for (const char c : text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
@@ -23,18 +29,18 @@ bool isUnsignedInteger(const std::string& text) {
   return true;
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // True when the line's last tokens are the label, the first of them possibly glued to the
 // field before it (a full field touches the label column).
-bool endsWithLabel(const std::vector<std::string>& line, const std::vector<std::string>& label) {
-  if (line.size() < label.size()) return false;
-  const std::size_t first = line.size() - label.size();
+template <std::size_t kLength>
+bool endsWithLabel(const std::vector<std::string>& line, const std::string_view (&label)[kLength]) {
+  if (line.size() < kLength) return false;
+  const std::size_t first = line.size() - kLength;
   if (!endsWith(line[first], label[0])) return false;
-  for (std::size_t i = 1; i < label.size(); ++i) {
+  for (std::size_t i = 1; i < kLength; ++i) {
     if (line[first + i] != label[i]) return false;
   }
   return true;
@@ -42,29 +48,33 @@ bool endsWithLabel(const std::vector<std::string>& line, const std::vector<std::
 
 void noteVersionLine(HeaderFacts& facts) {
   if (!facts.version.empty()) return;
-  const std::vector<std::string> label = {"RINEX", "VERSION", "/", "TYPE"};
-  if (endsWithLabel(facts.line, label) && isNumber(facts.line[0])) {
+  if (endsWithLabel(facts.line, kVersionLabel) && isNumber(facts.line[0])) {
     facts.version = facts.line[0];
     // The type field starts the token after the version unless the label follows at once.
-    if (facts.line.size() > label.size() + 1) facts.fileType = facts.line[1][0];
+    if (facts.line.size() > std::size(kVersionLabel) + 1) facts.fileType = facts.line[1][0];
   }
 }
 
 void noteTypesLine(HeaderFacts& facts) {
-  const std::vector<std::string> label = {"#", "/", "TYPES", "OF", "OBSERV"};
-  if (!endsWithLabel(facts.line, label)) return;
-  std::vector<std::string> fields(facts.line.begin(), facts.line.end() - label.size() + 1);
-  fields.back().pop_back();  // the '#' of the label
-  if (fields.back().empty()) fields.pop_back();
+  if (!endsWithLabel(facts.line, kTypesLabel)) return;
+  // The fields are the tokens before the label's '#', and the text glued before it.
+  const std::size_t hash = facts.line.size() - std::size(kTypesLabel);
+  std::string_view glued = facts.line[hash];
+  glued.remove_suffix(1);
+  const std::size_t count = hash + (glued.empty() ? 0 : 1);
+  const auto field = [&facts, hash, glued](std::size_t k) {
+    return k < hash ? std::string_view(facts.line[k]) : glued;
+  };
   std::size_t first = 0;
-  if (!fields.empty() && isUnsignedInteger(fields[0])) {
+  if (count > 0 && isUnsignedInteger(field(0))) {
     if (facts.observationTypeCount >= 0) return;  // a second count line: keep the first
-    facts.observationTypeCount = std::atoi(fields[0].c_str());
+    facts.observationTypeCount = std::atoi(std::string(field(0)).c_str());
     first = 1;
   } else if (facts.observationTypeCount < 0) {
     return;  // continuation without a count line before it
   }
-  facts.observationTypes.insert(facts.observationTypes.end(), fields.begin() + first, fields.end());
+  if (facts.observationTypes.capacity() == 0) facts.observationTypes.reserve(kMaxLineTokens);
+  for (std::size_t k = first; k < count; ++k) facts.observationTypes.emplace_back(field(k));
 }
 
 void finishLine(HeaderFacts& facts) {
@@ -81,6 +91,7 @@ void finishLine(HeaderFacts& facts) {
 void noteHeaderToken(HeaderFacts& facts, const std::string& token, bool startsLine) {
   if (startsLine) finishLine(facts);
   if (facts.line.size() < kMaxLineTokens) {
+    if (facts.line.capacity() == 0) facts.line.reserve(kMaxLineTokens);
     facts.line.push_back(token);
   } else {
     facts.lineTooLong = true;

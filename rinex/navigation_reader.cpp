@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "rinex/field_scanner.h"
-#include "rinex/input_file.h"
 #include "rinex/header_facts.h"
+#include "rinex/input_file.h"
 #include "rinex/observation_reader.h"
 
 namespace {
@@ -101,8 +101,8 @@ RecordOutcome readValues(NavigationReading& r, EphemerisRecord& record) {
       return RecordOutcome::kStopped;
     }
     if (!convertValue(r, record.values[j])) {
-      reportRecordProblem(
-          r, "o campo " + valueField(j) + " nao e um numero (" + quoted(r.text) + ")");
+      reportRecordProblem(r,
+                          "o campo " + valueField(j) + " nao e um numero (" + quoted(r.text) + ")");
       return RecordOutcome::kStopped;
     }
     if (r.text.size() > kMaxValueLength) {

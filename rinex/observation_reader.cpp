@@ -9,8 +9,8 @@
 #include "console/console.h"
 #include "format/number_format.h"
 #include "rinex/field_scanner.h"
-#include "rinex/input_file.h"
 #include "rinex/header_facts.h"
+#include "rinex/input_file.h"
 
 namespace {
 
@@ -65,15 +65,28 @@ bool readIntField(ObservationReading& r, const char* field, int& value) {
   return false;
 }
 
-bool readDoubleField(ObservationReading& r, const std::string& field, double& value) {
+// A field's name for a message, "primeiro valor do satelite G05" with a satellite; put
+// together only when a message is written, so that reading allocates nothing.
+std::string fieldName(const char* field, const ListEntry* satellite) {
+  std::string name = field;
+  if (satellite != nullptr) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02d", satellite->system, satellite->prn);
+    name += std::string(" do satelite ") + text;
+  }
+  return name;
+}
+
+bool readDoubleField(ObservationReading& r, const char* field, const ListEntry* satellite,
+                     double& value) {
   if (scanDouble(r.in, value)) return true;
-  reportMissingField(r, field);
+  reportMissingField(r, fieldName(field, satellite));
   return false;
 }
 
-bool readWordField(ObservationReading& r, const std::string& field) {
+bool readWordField(ObservationReading& r, const char* field, const ListEntry* satellite = nullptr) {
   if (scanWord(r.in, r.token)) return true;
-  reportEpochProblem(r, "falta o campo " + field + " (fim do arquivo)", true);
+  reportEpochProblem(r, "falta o campo " + fieldName(field, satellite) + " (fim do arquivo)", true);
   return false;
 }
 
@@ -195,12 +208,9 @@ bool readEpochLine(ObservationReading& r, ObservationEpoch& epoch, SatelliteList
 
 // Four tokens per satellite; the third is the code pseudorange.
 bool readSatelliteData(ObservationReading& r, const ListEntry& entry, double& pseudorange) {
-  char satellite[8];
-  std::snprintf(satellite, sizeof satellite, "%c%02d", entry.system, entry.prn);
-  const std::string of = std::string(" do satelite ") + satellite;
-  return readWordField(r, "primeiro valor" + of) && readWordField(r, "segundo valor" + of) &&
-         readDoubleField(r, "pseudodistancia" + of, pseudorange) &&
-         readWordField(r, "quarto valor" + of);
+  return readWordField(r, "primeiro valor", &entry) && readWordField(r, "segundo valor", &entry) &&
+         readDoubleField(r, "pseudodistancia", &entry, pseudorange) &&
+         readWordField(r, "quarto valor", &entry);
 }
 
 void warnOtherSystem(ObservationReading& r, char system) {

@@ -187,11 +187,31 @@ TEST(FieldScanner, EndlessFieldEndsTheFileWithAMessage) {
     bool (*scan)(FieldScanner&);
   };
   const Case cases[] = {
-      {"word", '\0', [](FieldScanner& in) { std::string w; return scanWord(in, w); }},
-      {"white space", ' ', [](FieldScanner& in) { std::string w; return scanWord(in, w); }},
-      {"digits as a real", '7', [](FieldScanner& in) { double v; return scanDouble(in, v); }},
-      {"digits as an integer", '7', [](FieldScanner& in) { int v; return scanInt(in, v); }},
-      {"navigation value", 'x', [](FieldScanner& in) { std::string t; return scanValue(in, t); }},
+      {"word", '\0',
+       [](FieldScanner& in) {
+         std::string w;
+         return scanWord(in, w);
+       }},
+      {"white space", ' ',
+       [](FieldScanner& in) {
+         std::string w;
+         return scanWord(in, w);
+       }},
+      {"digits as a real", '7',
+       [](FieldScanner& in) {
+         double v;
+         return scanDouble(in, v);
+       }},
+      {"digits as an integer", '7',
+       [](FieldScanner& in) {
+         int v;
+         return scanInt(in, v);
+       }},
+      {"navigation value", 'x',
+       [](FieldScanner& in) {
+         std::string t;
+         return scanValue(in, t);
+       }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
@@ -223,9 +243,9 @@ TEST(FieldScanner, FieldsAcrossBlockEdgesReadAsWritten) {
                    std::to_string(lead));
       std::string text(lead, 'w');
       text += tail;
-      auto file = regular ? fileWithText(text)
-                          : rinex_test::FilePointer(fmemopen(&text[0], text.size(), "r"),
-                                                    &std::fclose);
+      auto file = regular
+                      ? fileWithText(text)
+                      : rinex_test::FilePointer(fmemopen(&text[0], text.size(), "r"), &std::fclose);
       ASSERT_NE(file, nullptr);
       FieldScanner in = makeFieldScanner(file.get());
       std::string word;
@@ -262,15 +282,59 @@ TEST(FieldScanner, FieldsAcrossBlockEdgesReadAsWritten) {
 
 // The conversion must be strtod's to the bit, and end where strtod ends.
 TEST(FieldScanner, RealConversionIsStrtodsExactly) {
-  std::vector<std::string> texts = {
-      "0", "-0", "-0.0E+00", ".5", "-.5", "5.", "-5.e", "1e", "1e+", "1E-x", "1.5E+05x",
-      "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-330", "-1e-400",
-      "2.2250738585072011e-308", "2.2250738585072014e-308", "1.7976931348623157e308",
-      "1.7976931348623158e308", "1.7976931348623159e308", "1e400", "-1e400",
-      "9007199254740993", "0.1", "0.30000000000000004", "123456789012345678901234567890",
-      "0x1p3", "-0X1.8p1", "00x1", "inf", "-INF", "infinity", "nan", "-nan(1)", "+5", "+-5",
-      "++1", " 5", "\t-2.5", "-", ".", "-.", ".e5", "e5", "D5", "", "5d-02", "7.0E+00.5",
-      "-3.9D-04", "0.000000000000E+00", std::string(800, '9') + "e-700", "1" + std::string(400, '0')};
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "-0.0E+00",
+                                    ".5",
+                                    "-.5",
+                                    "5.",
+                                    "-5.e",
+                                    "1e",
+                                    "1e+",
+                                    "1E-x",
+                                    "1.5E+05x",
+                                    "4.9e-324",
+                                    "2.4703282292062327e-324",
+                                    "2.4703282292062328e-324",
+                                    "1e-330",
+                                    "-1e-400",
+                                    "2.2250738585072011e-308",
+                                    "2.2250738585072014e-308",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623158e308",
+                                    "1.7976931348623159e308",
+                                    "1e400",
+                                    "-1e400",
+                                    "9007199254740993",
+                                    "0.1",
+                                    "0.30000000000000004",
+                                    "123456789012345678901234567890",
+                                    "0x1p3",
+                                    "-0X1.8p1",
+                                    "00x1",
+                                    "inf",
+                                    "-INF",
+                                    "infinity",
+                                    "nan",
+                                    "-nan(1)",
+                                    "+5",
+                                    "+-5",
+                                    "++1",
+                                    " 5",
+                                    "\t-2.5",
+                                    "-",
+                                    ".",
+                                    "-.",
+                                    ".e5",
+                                    "e5",
+                                    "D5",
+                                    "",
+                                    "5d-02",
+                                    "7.0E+00.5",
+                                    "-3.9D-04",
+                                    "0.000000000000E+00",
+                                    std::string(800, '9') + "e-700",
+                                    "1" + std::string(400, '0')};
   std::mt19937_64 random(19);
   const char alphabet[] = "0123456789.+-eEx ";
   for (int i = 0; i < 20000; ++i) {
@@ -287,8 +351,7 @@ TEST(FieldScanner, RealConversionIsStrtodsExactly) {
     char text[64];
     std::snprintf(text, sizeof text, i % 2 ? "%.12E" : "%.16e", bits_value);
     texts.push_back(text);
-    std::snprintf(text, sizeof text, "%.11E",
-                  static_cast<double>(random() % 2000000) / 1e6 - 1.0);
+    std::snprintf(text, sizeof text, "%.11E", static_cast<double>(random() % 2000000) / 1e6 - 1.0);
     texts.push_back(text);
   }
   int mismatches = 0;
@@ -297,9 +360,8 @@ TEST(FieldScanner, RealConversionIsStrtodsExactly) {
     const double expected = std::strtod(text.c_str(), &expectedEnd);
     double value = -7.0;
     const char* end = convertReal(text.c_str(), value);
-    const bool same = end == expectedEnd &&
-                      (std::memcmp(&value, &expected, sizeof value) == 0 ||
-                       (value != value && expected != expected));
+    const bool same = end == expectedEnd && (std::memcmp(&value, &expected, sizeof value) == 0 ||
+                                             (value != value && expected != expected));
     if (!same && ++mismatches <= 5) {
       ADD_FAILURE() << "\"" << text << "\": strtod " << expected << " ending at "
                     << expectedEnd - text.c_str() << ", convertReal " << value << " ending at "
@@ -313,13 +375,45 @@ TEST(FieldScanner, RealConversionIsStrtodsExactly) {
 // text scanValue takes, converted by strtod after D becomes E.
 TEST(FieldScanner, PlainValueIsWhatTheGeneralReadsGive) {
   std::mt19937_64 random(1017);
-  std::vector<std::string> values = {
-      "0.630000000000D+02", "-0.897500000000D+02", "0.0", "-0.0", "0.000000000000D+00",
-      "-.386250000000D+02", "5.", "-1", "17", "007", "1.5E", "1.5D+", "1.5d-02", "1.5D+0X",
-      "1.2.3", "0x1p3", "1.0D+00-2.0D+00", "1.0E-05+2.0D+00", "-0.123456789012D-04",
-      "0.1234567890123456789D+00", "0.123456789012345678D+00", "9007199254740993.0",
-      "9007199254740992.0", "1.0D-22", "1.0D-23", "1.0D+22", "1.0D+23", "123.456e-20",
-      "+0.5D+01", "+-5", "-", ".", ".5", "-.5", "1.", "0.3", "1e5", "5D2", "5D-2e"};
+  std::vector<std::string> values = {"0.630000000000D+02",
+                                     "-0.897500000000D+02",
+                                     "0.0",
+                                     "-0.0",
+                                     "0.000000000000D+00",
+                                     "-.386250000000D+02",
+                                     "5.",
+                                     "-1",
+                                     "17",
+                                     "007",
+                                     "1.5E",
+                                     "1.5D+",
+                                     "1.5d-02",
+                                     "1.5D+0X",
+                                     "1.2.3",
+                                     "0x1p3",
+                                     "1.0D+00-2.0D+00",
+                                     "1.0E-05+2.0D+00",
+                                     "-0.123456789012D-04",
+                                     "0.1234567890123456789D+00",
+                                     "0.123456789012345678D+00",
+                                     "9007199254740993.0",
+                                     "9007199254740992.0",
+                                     "1.0D-22",
+                                     "1.0D-23",
+                                     "1.0D+22",
+                                     "1.0D+23",
+                                     "123.456e-20",
+                                     "+0.5D+01",
+                                     "+-5",
+                                     "-",
+                                     ".",
+                                     ".5",
+                                     "-.5",
+                                     "1.",
+                                     "0.3",
+                                     "1e5",
+                                     "5D2",
+                                     "5D-2e"};
   for (int i = 0; i < 4000; ++i) {
     // Broadcast values as writers put them, with every exponent and digit count.
     std::uniform_real_distribution<double> unit(0.1, 1.0);
