@@ -85,11 +85,19 @@ struct Progress {
 int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   const PositioningModel* model = findPositioningModel(options.model);
   if (model == nullptr) model = &kPositioningModels[0];
-  for (const std::string* target : {&options.csvPath, &options.svgPath, &options.kmlPath}) {
+  const std::string* targets[] = {&options.csvPath, &options.svgPath, &options.kmlPath};
+  for (const std::string* target : targets) {
     if (target->empty()) continue;
     if (sameFile(*target, options.observationPath) || sameFile(*target, options.navigationPath)) {
       std::fprintf(err, "tavorin-lab: a saida %s e um dos arquivos de entrada\n", target->c_str());
       return kExitUsage;
+    }
+    for (const std::string* other : targets) {
+      // Two outputs of one name would be written over each other; a device may take both.
+      if (other != target && *other == *target && target->rfind("/dev/", 0) != 0) {
+        std::fprintf(err, "tavorin-lab: %s pedido para duas saidas\n", target->c_str());
+        return kExitUsage;
+      }
     }
   }
 

@@ -130,6 +130,7 @@ class Options(unittest.TestCase):
                 [obs, nav, "--csv", target, "--referencia", "1", "2"],
                 [obs, nav, "--csv", target, "--modelo=outro"],
                 [obs, nav, "--csv", obs],  # an output over an input
+                [obs, nav, "--csv", target, "--kml", target],  # two outputs of one name
             ]
             for args in cases:
                 r = run(args)
