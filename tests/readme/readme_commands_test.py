@@ -22,7 +22,7 @@ Some commands are not run, each with its reason printed:
   - the benchmarks and the long fuzz runs: minutes of timing and a clang build, not a check;
   - .ci/run: the suite twice and the fuzzers;
   - commands that read ../shared/data/real, when it is absent: the test then exits with 77,
-    which ctest shows as skipped.
+    which ctest shows as skipped (as it does, running nothing, outside a git checkout).
 
 Usage: readme_commands_test.py SOURCE_ROOT [REAL_DATA_FOLDER]
 """
@@ -143,6 +143,11 @@ def main():
     if not listed:
         print("no command found in README.md")
         return 1
+    inside = subprocess.run(["git", "-C", root, "rev-parse", "--is-inside-work-tree"],
+                            capture_output=True) if shutil.which("git") else None
+    if inside is None or inside.returncode != 0:
+        print("not run: git and a git checkout are needed to tell the repository's files")
+        return SKIP_CODE
     failures, data_missing = [], False
     with tempfile.TemporaryDirectory(prefix="tavorin-readme-") as folder:
         copy = fresh_copy(root, folder, real_data)
