@@ -1,6 +1,7 @@
 #include "format/number_format.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace number_format {
@@ -16,11 +17,69 @@ char* padLeft(char* out, char* end, int width) {
   return out + width;
 }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr int kMaxExactPrecision = 9;
+
+// "%.Nf" worked out exactly in integers for the values the console shows: value is
+// m 2^e with m below 2^53, so value 10^N is m 10^N 2^e, an integer shifted, and its
+// rounding (half to even, as printf does on the exact value) needs only the bits shifted
+// out. False for values whose rounded digits would not fit 64 bits: to_chars takes those.
+bool exactFixed(char*& out, double value, int precision) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0x7FF || precision < 0 || precision > kMaxExactPrecision) return false;
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int shift = (biased == 0 ? 1 : biased) - 1075;  // value = mantissa 2^shift
+  std::uint64_t scaled = 0;                             // value 10^N, rounded
+  if (mantissa == 0) {
+    scaled = 0;
+  } else if (shift >= 0) {
+    if (shift > 10) return false;
+    const Wide product = (static_cast<Wide>(mantissa) << shift) * kPowersOfTen[precision];
+    if (product >> 63 != 0) return false;
+    scaled = static_cast<std::uint64_t>(product);
+  } else if (-shift >= 127) {
+    scaled = 0;  // below 2^-74 even with 10^9: far under half a unit of the last digit
+  } else {
+    const int drop = -shift;
+    const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[precision];
+    const Wide kept = product >> drop;
+    const Wide rest = product - (kept << drop);
+    const Wide half = static_cast<Wide>(1) << (drop - 1);
+    if (kept >> 62 != 0) return false;
+    scaled = static_cast<std::uint64_t>(kept);
+    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  }
+  if (bits >> 63 != 0) *out++ = '-';
+  const std::uint64_t unit = kPowersOfTen[precision];
+  out = std::to_chars(out, out + 24, scaled / unit).ptr;
+  if (precision == 0) return true;
+  *out++ = '.';
+  std::uint64_t digits = scaled % unit;
+  for (int k = precision - 1; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  out += precision;
+  return true;
+}
+#else
+bool exactFixed(char*&, double, int) { return false; }
+#endif
+
 }  // namespace
 
 char* fixed(char* out, double value, int precision, int width) {
-  char* end =
-      std::to_chars(out, out + kMaxConversion, value, std::chars_format::fixed, precision).ptr;
+  char* end = out;
+  if (!exactFixed(end, value, precision)) {
+    end = std::to_chars(out, out + kMaxConversion, value, std::chars_format::fixed, precision).ptr;
+  }
   return padLeft(out, end, width);
 }
 
