@@ -12,7 +12,8 @@
 
 namespace {
 
-// The eleven matrices of one iteration, cleared in full at its start.
+// The eleven matrices of one iteration. Each operation writes the block it yields before
+// anything reads it; only the blocks filled row by row are cleared (see clearRows).
 struct Adjustment {
   Matrix20 l;
   Matrix20 a;
@@ -27,23 +28,27 @@ struct Adjustment {
   Matrix20 xa;
 };
 
-void clear(Adjustment& m) {
-  Matrix20* all[] = {&m.l, &m.a, &m.p, &m.at, &m.atp, &m.n, &m.nInv, &m.u, &m.x, &m.x0, &m.xa};
-  for (Matrix20* each : all) zeroMatrix(*each, kMatrixOrder, kMatrixOrder);
+// The observation rows and the approximate values start from zero: formRows fills as many
+// rows as there are usable satellites, and sets the approximate values only when there is
+// one. Everything the solve reads beyond them it has written first.
+void clearRows(Adjustment& m, int slots) {
+  zeroMatrix(m.l, slots, 1);
+  zeroMatrix(m.a, slots, kUnknowns);
+  zeroMatrix(m.x0, kUnknowns, 1);
 }
 
 // Unordered (NaN) comparisons count as equal, so a NaN ends the epoch too.
 bool sameValue(double a, double b) { return !(a < b || a > b); }
 
 // Forms the rows of the usable satellites of epoch j; returns their number.
-int formRows(DataStore& store, int j, double receiverClockEstimate, bool firstIteration,
-             Adjustment& m, std::FILE* out) {
+int formRows(DataStore& store, int j, const EpochRecords& records, double receiverClockEstimate,
+             bool firstIteration, Adjustment& m, std::FILE* out) {
   const ObservationEpoch& epoch = store.epochs[j];
   const ApproxPosition& approx = store.approx;
   const int slots = slotsInUse(epoch);
   int rows = 0;
   for (int i = 0; i < slots; ++i) {
-    if (!computeSatellite(store, j, i, receiverClockEstimate, out)) {
+    if (!computeSatellite(store, j, i, records, receiverClockEstimate, out)) {
       if (firstIteration && out != nullptr) {
         console::reportProblem(
             "\nEpoca %d: satelite %d sem efemeride utilizavel a menos de 2 horas; fica fora "
@@ -136,6 +141,8 @@ void askToSave(const DataStore& store, std::FILE* out) {
 int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome) {
   if (out != nullptr) TextWriter(out).text("\n\n*** Epoca ").integer(j + 1).text("   ");
   Adjustment m;
+  // The records do not depend on the clock estimate: chosen once for all iterations.
+  const EpochRecords records = chooseEpochRecords(store, j);
   double receiverClockEstimate = 0.0;
   int iterations = 0;
   int rows = 0;
@@ -149,9 +156,9 @@ int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome) 
           .exponent(receiverClockEstimate, 2, 1)
           .text(" \n\n");
     }
-    clear(m);
+    clearRows(m, slotsInUse(store.epochs[j]));
     const bool firstIteration = iterations == 0;
-    const int n = formRows(store, j, receiverClockEstimate, firstIteration, m, out);
+    const int n = formRows(store, j, records, receiverClockEstimate, firstIteration, m, out);
     rows = n;
     if (firstIteration && n < kUnknowns && out != nullptr) {
       console::reportProblem(

@@ -187,20 +187,49 @@ double computeGeometricRange(double dx, double dy, double dz) {
   return std::pow(std::pow(dx, 2.0) + std::pow(dy, 2.0) + std::pow(dz, 2.0), 0.5);
 }
 
+namespace {
+
+double receiveTimeOf(const ObservationEpoch& epoch) {
+  const int dayOfWeek = computeDayOfWeek(epoch.day, epoch.month, epoch.year);
+  return computeSecondsOfWeek(static_cast<double>(dayOfWeek), static_cast<double>(epoch.hour),
+                              static_cast<double>(epoch.minute), static_cast<double>(epoch.second));
+}
+
+int chooseRecord(const DataStore& store, const ObservationEpoch& epoch, int i) {
+  int chosen = 0;
+  return selectEphemeris(store, epoch.prn[i], epoch, chosen) ? chosen : -1;
+}
+
+}  // namespace
+
+EpochRecords chooseEpochRecords(const DataStore& store, int j) {
+  const ObservationEpoch& epoch = store.epochs[j];
+  EpochRecords records{};
+  records.receiveTime = receiveTimeOf(epoch);
+  const int slots = slotsInUse(epoch);
+  for (int i = 0; i < slots; ++i) records.chosen[i] = chooseRecord(store, epoch, i);
+  return records;
+}
+
 bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstimate,
                       std::FILE* out) {
+  EpochRecords records{};
+  records.receiveTime = receiveTimeOf(store.epochs[j]);
+  records.chosen[i] = chooseRecord(store, store.epochs[j], i);
+  return computeSatellite(store, j, i, records, receiverClockEstimate, out);
+}
+
+bool computeSatellite(DataStore& store, int j, int i, const EpochRecords& records,
+                      double receiverClockEstimate, std::FILE* out) {
   const ObservationEpoch& epoch = store.epochs[j];
   SatelliteWork& w = store.satelliteWork[j][i];
   if (out != nullptr)
     TextWriter(out).text("\n\n\t  Satelite ").integer(epoch.prn[i]).character(' ');
   w = SatelliteWork{};
-  const int dayOfWeek = computeDayOfWeek(epoch.day, epoch.month, epoch.year);
-  w.receiveTime =
-      computeSecondsOfWeek(static_cast<double>(dayOfWeek), static_cast<double>(epoch.hour),
-                           static_cast<double>(epoch.minute), static_cast<double>(epoch.second));
+  w.receiveTime = records.receiveTime;
   w.rawTransmitTime = computeRawTransmitTime(w.receiveTime, epoch.pseudorange[i]);
-  int chosen = 0;
-  if (!selectEphemeris(store, epoch.prn[i], epoch, chosen)) return false;
+  const int chosen = records.chosen[i];
+  if (chosen < 0) return false;
   const double* v = store.ephemerides[chosen].values;
   w.satClockOffset = computeSatClockOffset(v[kClockBias], v[kClockDrift], v[kClockDriftRate],
                                            computeTimeFromEphemeris(w.rawTransmitTime, v[kToe]));

@@ -93,3 +93,16 @@ double computeGeometricRange(double dx, double dy, double dz);
 // heading only, keeps the two receive-side times, zeroes the rest and returns false. A null
 // out prints nothing.
 bool computeSatellite(DataStore& store, int j, int i, double receiverClockEstimate, std::FILE* out);
+
+// What the iterations of epoch j share, as computeSatellite works it out: the receive time
+// (s of the GPS week) and each slot's record (-1 when the slot has no usable one).
+struct EpochRecords {
+  double receiveTime;
+  int chosen[kMaxSatellites];
+};
+EpochRecords chooseEpochRecords(const DataStore& store, int j);
+
+// computeSatellite with the choices of chooseEpochRecords, so that an epoch's iterations
+// neither search the table nor date the epoch again; the same values, bit for bit.
+bool computeSatellite(DataStore& store, int j, int i, const EpochRecords& records,
+                      double receiverClockEstimate, std::FILE* out);
