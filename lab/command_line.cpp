@@ -20,7 +20,9 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--codigo", 1}, {"--inicio", 1},     {"--fim", 1},    {"--intervalo", 1},
     {"--epocas", 1}, {"--referencia", 3}, {"--modelo", 1}, {"--resumo", 0},
-    {"--csv", 1},    {"--grafico", 1},    {"--kml", 1},
+    {"--csv", 1},    {"--grafico", 1},    {"--kml", 1},    {"--ionosfera", 1},
+    {"--sem", 1},    {"--mascara", 1},    {"--raim", 0},   {"--orcamento", 0},
+    {"--detalhe", 1},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -94,6 +96,41 @@ bool takeOption(const std::string& name, const std::vector<std::string>& values,
     options.model = value;
   } else if (name == "--resumo") {
     options.summaryOnly = true;
+  } else if (name == "--ionosfera") {
+    CorrectedSettings& corrected = options.corrected;
+    if (value == "klobuchar") {
+      corrected.ionosphere = IonosphereMode::klobuchar;
+    } else if (value == "livre") {
+      corrected.ionosphere = IonosphereMode::ionosphereFree;
+    } else if (value == "nenhuma") {
+      corrected.ionosphere = IonosphereMode::none;
+    } else {
+      message = "ionosfera '" + value + "' invalida: use klobuchar, livre ou nenhuma";
+      return false;
+    }
+    options.correctedOptionGiven = true;
+  } else if (name == "--sem") {
+    if (!parseEffectList(value, options.corrected.effects, message)) return false;
+    options.correctedOptionGiven = true;
+  } else if (name == "--mascara") {
+    double mask = 0.0;
+    if (!readCoordinate(value, mask) || mask < 0.0 || mask > 90.0) {
+      message = "mascara '" + value + "' invalida: graus de 0 a 90";
+      return false;
+    }
+    options.corrected.elevationMask = mask;
+    options.correctedOptionGiven = true;
+  } else if (name == "--raim") {
+    options.corrected.raim = true;
+    options.correctedOptionGiven = true;
+  } else if (name == "--orcamento") {
+    options.budget = true;
+  } else if (name == "--detalhe") {
+    if (!readCount(value, 1, 1000000000, options.detailEpoch)) {
+      message = "epoca '" + value + "' invalida em --detalhe: um inteiro positivo";
+      return false;
+    }
+    options.correctedOptionGiven = true;
   } else if (value.empty()) {
     message = "nome de arquivo vazio em " + name;
     return false;
@@ -155,6 +192,14 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
   }
   options.observationPath = files[0];
   options.navigationPath = files[1];
+  if (options.correctedOptionGiven && options.model != "completo") {
+    message = "--ionosfera, --sem, --mascara, --raim e --detalhe valem com --modelo completo";
+    return false;
+  }
+  // The second code for the ionosphere-free combination.
+  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree) {
+    options.observation.fourthType = "P2";
+  }
   const ObservationOptions& obs = options.observation;
   if (obs.hasStart && obs.hasEnd && secondsBetween(obs.end, obs.start) < 0.0) {
     message = "--fim antes de --inicio";
@@ -190,6 +235,23 @@ std::string labUsageText() {
             kPositioningModels[k].description + "\n";
   }
   text +=
+      "  --ionosfera MODO    com o modelo completo: klobuchar (padrao, coeficientes do\n"
+      "                      cabecalho de navegacao), livre (combinacao livre da\n"
+      "                      ionosfera do codigo com P2) ou nenhuma\n"
+      "  --sem EF[,EF...]    com o modelo completo, deixa de fora efeitos:\n";
+  for (const EffectName& e : kEffectNames) {
+    text += std::string("      ") + e.name + ": " + e.description + "\n";
+  }
+  text +=
+      "  --mascara GRAUS     com o modelo completo, satelites abaixo desta elevacao\n"
+      "                      ficam de fora (padrao 0)\n"
+      "  --raim              com o modelo completo, o pior satelite sai quando seu\n"
+      "                      residuo falha no teste (t de Student a 1%) e restam 5\n"
+      "  --orcamento         depois do resumo, o orcamento de erros: os modelos\n"
+      "                      didatico e completo, o completo sem cada efeito e cada\n"
+      "                      efeito sozinho, contra a referencia\n"
+      "  --detalhe N         com o modelo completo, cada satelite da epoca N em cada\n"
+      "                      iteracao: elevacao, azimute e cada termo em metros\n"
       "  --resumo            so o resumo, sem as linhas das epocas\n"
       "  --csv ARQ           uma linha por epoca, com X, Y, Z, latitude, longitude,\n"
       "                      altura e relogio\n"
@@ -207,6 +269,10 @@ std::string labUsageText() {
       "  tavorin-lab 07590920.05o 07590920.05n\n"
       "  tavorin-lab 07590920.05o 07590920.05n --resumo \\\n"
       "      --referencia -3976219.258 3382371.435 3652511.347\n"
+      "  tavorin-lab 07590920.05o 07590920.05n --modelo completo --orcamento \\\n"
+      "      --referencia -3976219.258 3382371.435 3652511.347\n"
+      "  tavorin-lab 07590920.05o 07590920.05n --modelo completo --ionosfera livre \\\n"
+      "      --sem sagnac,relatividade --detalhe 1\n"
       "  tavorin-lab usno0200.05o brdc0200.05n --intervalo=300 --csv usno.csv \\\n"
       "      --grafico usno.svg --kml usno.kml\n";
   return text;

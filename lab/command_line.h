@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/corrected_lab.h"
 #include "prep/obs_converter.h"
 
 struct LabOptions {
@@ -17,6 +18,10 @@ struct LabOptions {
   std::string csvPath;
   std::string svgPath;
   std::string kmlPath;
+  CorrectedSettings corrected;        // the corrected model's choices
+  bool correctedOptionGiven = false;  // one of them was given
+  bool budget = false;                // --orcamento
+  int detailEpoch = 0;                // --detalhe N, from 1; 0 for none
 };
 
 // Parses the arguments after the program name: OBS NAV and the options in any order, each

@@ -11,6 +11,7 @@ struct LabEpoch {
   long gpsWeek = 0;
   double secondsOfWeek = 0.0;      // s
   int satellitesOverCapacity = 0;  // GPS satellites with the code beyond kMaxSatellites
+  double secondCode[kMaxSatellites] = {};  // m, P2 where asked for and written; 0 where missing
 };
 
 // GPS week and seconds of the week of a calendar date and time taken as GPS time.

@@ -49,6 +49,8 @@ bool openObservationInput(LineReader& reader, const ObservationOptions& options,
   ObservationOptions all = options;
   all.maxSatellites = kMaxSatellites;
   if (!convertObservations(reader, input.file.get(), all, input.report, error)) return false;
+  input.hasSecondCode = !options.fourthType.empty() && input.report.outputTypes.size() == 4 &&
+                        input.report.outputTypes[3] == options.fourthType;
   std::rewind(input.file.get());
   input.reader = makeLineReader(input.file.get());
   std::string_view line;
@@ -109,12 +111,14 @@ bool readNextEpoch(ObservationInput& input, LabEpoch& lab, ConversionError& erro
     std::string_view values[4];
     splitWords(line, values, 4);
     e.pseudorange[i] = std::strtod(text(values[2]).c_str(), nullptr);
+    lab.secondCode[i] = input.hasSecondCode ? std::strtod(text(values[3]).c_str(), nullptr) : 0.0;
   }
   lab.satellitesOverCapacity = 0;
   return true;
 }
 
-bool loadNavigation(LineReader& reader, DataStore& store, long& dropped, ConversionError& error) {
+bool loadNavigation(LineReader& reader, DataStore& store, long& dropped, ConversionError& error,
+                    NavigationReport* reportOut) {
   FilePointer converted(std::tmpfile(), &std::fclose);
   if (!converted) {
     error = ConversionError{0, "nao foi possivel criar um arquivo temporario"};
@@ -125,5 +129,6 @@ bool loadNavigation(LineReader& reader, DataStore& store, long& dropped, Convers
   std::rewind(converted.get());
   readEphemerides(converted.get(), store);
   dropped = report.recordsWritten - store.ephemerisCount;
+  if (reportOut != nullptr) *reportOut = report;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "lab/epoch_record.h"
 #include "prep/line_reader.h"
+#include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 #include "store/data_store.h"
 
@@ -17,6 +18,7 @@ struct ObservationInput {
   ApproxPosition approx{0.0, 0.0, 0.0};
   bool hasApprox = false;
   ObservationReport report;
+  bool hasSecondCode = false;  // the fourth value is ObservationOptions::fourthType
 };
 
 // Reads an observation file's header from source (which must outlive input). False with
@@ -29,4 +31,6 @@ bool readNextEpoch(ObservationInput& input, LabEpoch& epoch, ConversionError& er
 
 // Loads the GPS records of a navigation file into the store's ephemeris table, in file
 // order, at most kMaxEphemerides; dropped counts the records beyond. False with error.
-bool loadNavigation(LineReader& source, DataStore& store, long& dropped, ConversionError& error);
+// With report, also what the conversion found (the header's ionosphere among it).
+bool loadNavigation(LineReader& source, DataStore& store, long& dropped, ConversionError& error,
+                    NavigationReport* report = nullptr);

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lab/corrected_lab.h"
 #include "lab/geodesy.h"
 #include "lab/lab_input.h"
 #include "lab/lab_report.h"
@@ -107,7 +108,8 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   if (!navigationFile) return kExitRefused;
   LineReader navigationReader = makeLineReader(navigationFile.get());
   long ephemeridesDropped = 0;
-  if (!loadNavigation(navigationReader, *store, ephemeridesDropped, error)) {
+  NavigationReport navigation;
+  if (!loadNavigation(navigationReader, *store, ephemeridesDropped, error, &navigation)) {
     return refuse(err, options.navigationPath, error);
   }
   navigationFile.reset();
@@ -130,6 +132,24 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
                  "tavorin-lab: aviso: o cabecalho nao tem APPROX POSITION XYZ; o modelo "
                  "lineariza em (0, 0, 0)\n");
   }
+  const bool corrected = std::string(model->name) == "completo";
+  const IonosphereCoefficients coefficients = ionosphereOf(navigation);
+  if ((corrected || options.budget) && !coefficients.present &&
+      options.corrected.ionosphere == IonosphereMode::klobuchar) {
+    std::fprintf(err,
+                 "tavorin-lab: aviso: o cabecalho de navegacao nao tem ION ALPHA e ION BETA "
+                 "(IONOSPHERIC CORR GPSA e GPSB): sem correcao da ionosfera\n");
+  }
+  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && !input.hasSecondCode) {
+    std::fprintf(err,
+                 "tavorin-lab: aviso: o arquivo de observacao nao tem P2: a combinacao livre "
+                 "da ionosfera nao tem satelites\n");
+  }
+  CorrectedRun correctedRun;
+  setUpCorrectedRun(*store, coefficients, options.corrected, correctedRun);
+  ErrorBudget budget;
+  if (options.budget) setUpErrorBudget(options.corrected, budget);
+  std::vector<SatelliteDetail> detail;
   Reference reference{input.approx.x, input.approx.y, input.approx.z, {}, !options.hasReference};
   if (options.hasReference) {
     reference.x = options.reference[0];
@@ -163,13 +183,20 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   while (readNextEpoch(input, epoch, error)) {
     store->epochs[0] = epoch.epoch;
     store->epochCount = 1;
-    const EpochResult outcome = model->solveEpoch(*store, 0);
+    const long number = static_cast<long>(points.size()) + 1;
+    ModelContext context{&epoch, &correctedRun, nullptr};
+    if (corrected && number == options.detailEpoch) context.detail = &detail;
+    const EpochResult outcome = model->solveEpoch(*store, 0, context);
+    if (options.budget) addBudgetEpoch(budget, correctedRun, *store, epoch, reference);
     EastNorthUp enu{NAN, NAN, NAN};
     if (hasPosition(outcome.status)) {
       enu = ecefToEastNorthUp(outcome.x - reference.x, outcome.y - reference.y,
                               outcome.z - reference.z, reference.geodetic);
     }
     if (!options.summaryOnly) writeEpochLine(out, epoch, outcome, enu);
+    if (context.detail != nullptr) {
+      writeSatelliteDetail(out, number, epoch, detail, correctedRun.lastOutcome);
+    }
     if (outputs.csv.file != nullptr) writeCsvRow(outputs.csv.file, epoch, outcome, enu);
     if (outcome.status == EpochStatus::ok) {
       addPosition(sums, outcome.x, outcome.y, outcome.z);
@@ -197,6 +224,11 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   const LabSummary summary = summarise(points, sums);
   if (!options.summaryOnly) std::fputs("\n", out);
   writeSummary(out, summary, reference, model->name);
+  if (options.budget) writeErrorBudget(out, budget);
+  if (options.detailEpoch > summary.epochs) {
+    std::fprintf(err, "tavorin-lab: aviso: --detalhe %d alem das %ld epocas\n", options.detailEpoch,
+                 summary.epochs);
+  }
   if (outputs.kml.file != nullptr) writeKmlEnd(outputs.kml.file);
   if (outputs.svg.file != nullptr) {
     char referenceText[160];

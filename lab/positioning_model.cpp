@@ -3,12 +3,24 @@
 #include <cmath>
 #include <limits>
 
+#include "lab/corrected_lab.h"
 #include "lab/least_squares.h"
 #include "positioning/epoch_adjustment.h"
 #include "positioning/satellite_orbit.h"
 
+namespace {
+
+EpochResult solveDidacticModel(DataStore& store, int j, ModelContext&) {
+  return solveDidacticEpoch(store, j);
+}
+
+}  // namespace
+
 const PositioningModel kPositioningModels[] = {
-    {"didatico", "o do programa interativo, resultados iguais bit a bit", &solveDidacticEpoch},
+    {"didatico", "o do programa interativo, resultados iguais bit a bit", &solveDidacticModel},
+    {"completo",
+     "corrigido, efeito por efeito (--sem, --orcamento)",
+     &solveCorrectedModelEpoch},
 };
 const int kPositioningModelCount =
     static_cast<int>(sizeof(kPositioningModels) / sizeof(kPositioningModels[0]));
@@ -93,4 +105,8 @@ EpochResult solveDidacticEpoch(DataStore& store, int j) {
     outcome.status = EpochStatus::ok;
   }
   return outcome;
+}
+
+EpochResult solveCorrectedModelEpoch(DataStore&, int, ModelContext& context) {
+  return solveCorrectedRunEpoch(*context.corrected, *context.epoch, context.detail);
 }

@@ -1,14 +1,27 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "positioning/corrected_model.h"
 #include "positioning/epoch_result.h"
 #include "store/data_store.h"
+
+struct LabEpoch;
+struct CorrectedRun;
+
+// What a model may use beyond the store: the epoch as the lab read it (exact time, second
+// code), the corrected model's run and where its per-satellite detail goes (null: none).
+struct ModelContext {
+  const LabEpoch* epoch = nullptr;
+  CorrectedRun* corrected = nullptr;
+  std::vector<SatelliteDetail>* detail = nullptr;
+};
 
 // A model solves epoch j of the store (its ephemeris table, approximate position and epoch
 // j) without printing, and says how it went. A new model is one more row of the table
 // below, not a copy of the lab.
-using SolveEpochFunction = EpochResult (*)(DataStore& store, int j);
+using SolveEpochFunction = EpochResult (*)(DataStore& store, int j, ModelContext& context);
 
 struct PositioningModel {
   const char* name;         // as given to --modelo
@@ -27,3 +40,6 @@ const PositioningModel* findPositioningModel(std::string_view name);
 // iterations, the transcript off. Its solution is the program's results file entry, bit for
 // bit; the quality figures come from the last iteration's satellites and correction.
 EpochResult solveDidacticEpoch(DataStore& store, int j);
+
+// The corrected model (positioning/corrected_model) on the context's epoch and run.
+EpochResult solveCorrectedModelEpoch(DataStore& store, int j, ModelContext& context);

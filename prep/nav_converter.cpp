@@ -94,6 +94,8 @@ bool readIon(Conversion& c, std::string_view line, int which, int firstColumn) {
     }
   }
   c.hasIon[which] = true;
+  c.report.hasIonosphere[which] = true;
+  for (int k = 0; k < 4; ++k) c.report.ionosphere[which][k] = c.ion[which][k];
   return true;
 }
 

@@ -11,6 +11,9 @@ struct NavigationReport {
   long recordsWritten = 0;
   long otherSystemRecords = 0;  // RINEX 3 records of systems other than GPS
   long blankFields = 0;         // blank value fields written as 0.0 (short last lines too)
+  // The header's broadcast ionosphere: [0] alpha (ION ALPHA, GPSA), [1] beta (ION BETA, GPSB).
+  bool hasIonosphere[2] = {false, false};
+  double ionosphere[2][4] = {};
 };
 
 // Converts a RINEX 2 GPS or RINEX 3.00-3.05 navigation file into a RINEX 2.11 GPS

@@ -210,8 +210,20 @@ bool setUpLayout(Conversion& c) {
   c.slotType[kCodeSlot] = c.header.types[codeColumn];
   names[kCodeSlot] = outputName(c, c.slotType[kCodeSlot]);
   const int otherSlots[] = {0, 1, 3};
+  int slots = 3;
+  // A second code asked for takes the last slot when the file has it.
+  for (int column = 0; column < static_cast<int>(c.header.types.size()); ++column) {
+    if (c.options.fourthType.empty()) break;
+    if (column == codeColumn || outputName(c, c.header.types[column]) != c.options.fourthType) {
+      continue;
+    }
+    c.slotType[3] = c.header.types[column];
+    names[3] = c.options.fourthType;
+    slots = 2;
+    break;
+  }
   int next = 0;
-  for (int column = 0; column < static_cast<int>(c.header.types.size()) && next < 3; ++column) {
+  for (int column = 0; column < static_cast<int>(c.header.types.size()) && next < slots; ++column) {
     const std::string name = outputName(c, c.header.types[column]);
     if (column == codeColumn || name.empty() ||
         std::find(names.begin(), names.end(), name) != names.end()) {
@@ -221,7 +233,7 @@ bool setUpLayout(Conversion& c) {
     names[otherSlots[next++]] = name;
   }
   for (const char* filler : kFillerTypes) {
-    if (next == 3) break;
+    if (next == slots) break;
     if (std::find(names.begin(), names.end(), filler) == names.end()) {
       names[otherSlots[next++]] = filler;
     }

@@ -20,6 +20,7 @@ struct ObservationOptions {
   int maxEpochs = kMaxEpochs;          // epochs written; 0 for no limit
   int maxSatellites = kMaxSatellites;  // per epoch, 1 to 99; the first in file order stay
   std::string sourceName;              // named in a COMMENT line when it is safe to
+  std::string fourthType;  // a 2.11 type (P2) written fourth when the file has it; empty: none
 };
 
 // What was written and everything that was left out, counted.
