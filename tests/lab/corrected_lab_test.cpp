@@ -1,0 +1,178 @@
+// The corrected model's place in the lab: the second code and the ionosphere coefficients
+// from the shared conversion, the effect names and the options of the command line.
+
+#include "lab/corrected_lab.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lab/command_line.h"
+#include "prep/line_reader.h"
+#include "prep/nav_converter.h"
+#include "prep/obs_converter.h"
+
+namespace {
+
+std::string header(const std::string& text, const std::string& label) {
+  std::string line = text;
+  line.resize(60, ' ');
+  return line + label + "\n";
+}
+
+// A RINEX 2.10 file whose types put P2 fifth, after C1 L1 L2 P1 (as the USNO file does).
+std::string observationText() {
+  std::string t;
+  t += header("     2.10           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     5    C1    L1    L2    P1    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  t += " 05  1 20  0  0  0.0000000  0  2G 1G 2\n";
+  t += "  21000001.125   110000001.000    85000001.000    21000001.500    21000005.250\n";
+  t += "  22000002.125   120000002.000    95000002.000    22000002.500    22000007.750\n";
+  return t;
+}
+
+struct Converted {
+  bool ok = false;
+  std::string text;
+  ObservationReport report;
+};
+
+Converted convert(const std::string& input, const ObservationOptions& options) {
+  Converted c;
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  if (in == nullptr || out == nullptr) return c;
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::rewind(in);
+  LineReader reader = makeLineReader(in);
+  ConversionError error;
+  c.ok = convertObservations(reader, out, options, c.report, error);
+  std::rewind(out);
+  char block[4096];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, out)) > 0;)
+    c.text.append(block, got);
+  std::fclose(in);
+  std::fclose(out);
+  return c;
+}
+
+TEST(SecondCodeTest, P2TakesTheFourthSlotOnlyWhenAskedFor) {
+  ObservationOptions plain;
+  const Converted before = convert(observationText(), plain);
+  ASSERT_TRUE(before.ok);
+  EXPECT_EQ(before.report.outputTypes, (std::vector<std::string>{"L1", "L2", "C1", "P1"}));
+  ObservationOptions asked;
+  asked.fourthType = "P2";
+  const Converted after = convert(observationText(), asked);
+  ASSERT_TRUE(after.ok);
+  EXPECT_EQ(after.report.outputTypes, (std::vector<std::string>{"L1", "L2", "C1", "P2"}));
+  EXPECT_NE(after.text.find("21000001.125    21000005.250"), std::string::npos) << after.text;
+  EXPECT_NE(after.text.find("22000002.125    22000007.750"), std::string::npos) << after.text;
+  // A file without P2 keeps the usual choice.
+  asked.fourthType = "C2";
+  EXPECT_EQ(convert(observationText(), asked).report.outputTypes, before.report.outputTypes);
+}
+
+TEST(SecondCodeTest, NavigationReportCarriesTheHeadersIonosphere) {
+  std::string t;
+  t += header("     2.10           N: GPS NAV DATA", "RINEX VERSION / TYPE");
+  t += header("    1.1180D-08  1.4900D-08 -5.9600D-08 -5.9600D-08", "ION ALPHA");
+  t += header("    8.8060D+04  1.6380D+04 -1.9660D+05 -1.3110D+05", "ION BETA");
+  t += header("", "END OF HEADER");
+  t += " 1 05  1 20  0  0  0.0 1.000000000000D-04 0.000000000000D+00 0.000000000000D+00\n";
+  for (int line = 0; line < 7; ++line) {
+    t += "    1.000000000000D+00 5.153600000000D+03 0.000000000000D+00 0.000000000000D+00\n";
+  }
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  std::fwrite(t.data(), 1, t.size(), in);
+  std::rewind(in);
+  LineReader reader = makeLineReader(in);
+  NavigationReport report;
+  ConversionError error;
+  ASSERT_TRUE(convertNavigation(reader, out, "fonte.n", report, error)) << error.message;
+  std::fclose(in);
+  std::fclose(out);
+  const IonosphereCoefficients c = ionosphereOf(report);
+  ASSERT_TRUE(c.present);
+  const double alpha[4] = {1.118e-8, 1.49e-8, -5.96e-8, -5.96e-8};
+  const double beta[4] = {88060.0, 16380.0, -196600.0, -131100.0};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_DOUBLE_EQ(c.alpha[k], alpha[k]);
+    EXPECT_DOUBLE_EQ(c.beta[k], beta[k]);
+  }
+  EXPECT_FALSE(ionosphereOf(NavigationReport{}).present);
+}
+
+TEST(EffectListTest, NamesSeparatedByCommas) {
+  struct Case {
+    const char* text;
+    bool ok;
+    unsigned left;  // effects still on
+  };
+  const Case cases[] = {
+      {"sagnac", true, kAllEffects & ~kEffectEarthRotation},
+      {"sagnac,relatividade", true, kAllEffects & ~(kEffectEarthRotation | kEffectRelativity)},
+      {"tgd,tgd", true, kAllEffects & ~kEffectGroupDelay},
+      {"troposfera,ionosfera,pesos,constantes", true,
+       kEffectEarthRotation | kEffectRelativity | kEffectGroupDelay},
+      {"", false, 0},
+      {"sagnac,", false, 0},
+      {"Sagnac", false, 0},
+      {"gravidade", false, 0},
+  };
+  for (const Case& c : cases) {
+    unsigned effects = kAllEffects;
+    std::string message;
+    EXPECT_EQ(parseEffectList(c.text, effects, message), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(effects, c.left) << c.text;
+    } else {
+      EXPECT_NE(message.find("sagnac relatividade tgd"), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(CorrectedOptionsTest, CommandLineChoices) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"o", "n", "--modelo", "completo", "--ionosfera", "livre"}, true},
+      {{"o", "n", "--ionosfera=livre", "--modelo=completo"}, true},
+      {{"o", "n", "--ionosfera", "livre"}, false},  // only with the corrected model
+      {{"o", "n", "--sem", "sagnac"}, false},
+      {{"o", "n", "--modelo", "completo", "--ionosfera", "dupla"}, false},
+      {{"o", "n", "--modelo", "completo", "--mascara", "91"}, false},
+      {{"o", "n", "--modelo", "completo", "--mascara", "-1"}, false},
+      {{"o", "n", "--modelo", "completo", "--mascara", "10.5", "--raim"}, true},
+      {{"o", "n", "--modelo", "completo", "--detalhe", "0"}, false},
+      {{"o", "n", "--orcamento"}, true},
+  };
+  for (const Case& c : cases) {
+    LabOptions options;
+    std::string message;
+    EXPECT_EQ(parseLabCommandLine(c.arguments, options, message), c.ok) << c.arguments[2];
+  }
+  LabOptions options;
+  std::string message;
+  ASSERT_TRUE(parseLabCommandLine({"o", "n", "--modelo", "completo", "--ionosfera", "livre",
+                                   "--mascara", "10.5", "--raim", "--detalhe", "3", "--sem", "tgd"},
+                                  options, message));
+  EXPECT_EQ(options.corrected.ionosphere, IonosphereMode::ionosphereFree);
+  EXPECT_EQ(options.observation.fourthType, "P2");
+  EXPECT_DOUBLE_EQ(options.corrected.elevationMask, 10.5);
+  EXPECT_TRUE(options.corrected.raim);
+  EXPECT_EQ(options.detailEpoch, 3);
+  EXPECT_EQ(options.corrected.effects, kAllEffects & ~kEffectGroupDelay);
+}
+
+}  // namespace
