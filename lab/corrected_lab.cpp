@@ -54,6 +54,8 @@ EcefPosition startOf(const CorrectedRun& run) {
   return plausibleApprox(run.approx) ? run.approx : EcefPosition{0.0, 0.0, 0.0};
 }
 
+double startClockOf(const CorrectedRun& run) { return run.hasLast ? run.lastClock : 0.0; }
+
 GpsTime timeOf(const LabEpoch& epoch) {
   return {static_cast<int>(epoch.gpsWeek), epoch.secondsOfWeek};
 }
@@ -167,10 +169,11 @@ EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const LabEpoch& epoch,
   input.satellites = observations;
   input.satelliteCount = collectObservations(epoch, observations);
   const CorrectedOutcome outcome =
-      solveCorrectedEpoch(input, run.index, run.options, startOf(run), detail);
+      solveCorrectedEpoch(input, run.index, run.options, startOf(run), detail, startClockOf(run));
   run.lastOutcome = outcome;
   if (outcome.status == CorrectedStatus::ok) {
     run.last = {outcome.x, outcome.y, outcome.z};
+    run.lastClock = outcome.receiverClock * kGpsSpeedOfLight;
     run.hasLast = true;
   }
   return toEpochResult(outcome);
@@ -272,6 +275,8 @@ void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, co
   PreparedEpoch prepared;
   prepareEpoch(input, run.index, kGpsOrbit | kTeachingOrbit, prepared);
   const EcefPosition start = startOf(run);
+  const double startClock = startClockOf(run);
+  EpochTerms shared;
   std::vector<CorrectedOutcome> outcomes(budget.variants.size());
   for (std::size_t k = 0; k < budget.variants.size(); ++k) {
     BudgetVariant& variant = budget.variants[k];
@@ -285,7 +290,8 @@ void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, co
     } else {
       CorrectedOptions options = run.options;
       options.effects = variant.effects;
-      o = solvePreparedEpoch(prepared, options, start);
+      options.quality = false;
+      o = solvePreparedEpoch(prepared, options, start, nullptr, startClock, &shared);
     }
     EastNorthUp enu{};
     if (!errorOf(o, reference, enu)) continue;

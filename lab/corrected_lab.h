@@ -33,6 +33,7 @@ struct CorrectedRun {
   EcefPosition approx{0.0, 0.0, 0.0};
   bool hasLast = false;
   EcefPosition last{0.0, 0.0, 0.0};  // the previous epoch's solution, the next start
+  double lastClock = 0.0;            // m, its receiver clock
   CorrectedOutcome lastOutcome;      // of the last epoch solved
 };
 

@@ -218,9 +218,44 @@ void prepareEpoch(const EpochObservations& epoch, const EphemerisIndex& index, u
   }
 }
 
+void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficients& coefficients,
+                       const EcefPosition& receiver, double receiverClock, EpochTerms& terms) {
+  terms.at = receiver;
+  terms.valid = true;
+  const GeodeticPosition place = computeGeodetic(receiver);
+  terms.onEarth = place.height > kLowestHeight && place.height < kHighestHeight;
+  if (!terms.onEarth) return;
+  const Atmosphere air = computeStandardAtmosphere(place.height);
+  const double receiveSeconds = prepared.time.secondsOfWeek - receiverClock;
+  for (int i = 0; i < prepared.satelliteCount; ++i) {
+    const PreparedSatellite& s = prepared.satellites[i];
+    SatelliteTerms& t = terms.satellites[i];
+    // Either orbit, turned by the travel time of the code, shows the same sky.
+    const EcefPosition& orbit = std::isfinite(s.gpsOrbit.x) ? s.gpsOrbit : s.teachingOrbit;
+    if (!std::isfinite(orbit.x)) {
+      t = SatelliteTerms{kNaN, kNaN, 0.0, 0.0, 1.0};
+      continue;
+    }
+    const EcefPosition satellite = computeEarthRotationPosition(
+        orbit, s.code / kGpsSpeedOfLight - receiverClock, kGpsEarthRotationRate);
+    const LookAngles look = computeLookAngles(place, receiver, satellite);
+    t.elevation = look.elevation;
+    t.azimuth = look.azimuth;
+    t.klobuchar =
+        coefficients.present
+            ? computeKlobucharDelay(coefficients.alpha, coefficients.beta, place.latitude,
+                                    place.longitude, look.elevation, look.azimuth, receiveSeconds)
+            : 0.0;
+    t.troposphere = computeSaastamoinenDelay(air, place.latitude, place.height,
+                                             3.141592653589793 / 2.0 - look.elevation);
+    t.weight = computeElevationWeight(look.elevation);
+  }
+}
+
 CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const CorrectedOptions& options,
                                     const EcefPosition& apriori,
-                                    std::vector<SatelliteDetail>* detail) {
+                                    std::vector<SatelliteDetail>* detail, double aprioriClock,
+                                    EpochTerms* shared) {
   CorrectedOutcome out;
   out.satellitesObserved = prepared.satelliteCount;
   const unsigned fx = options.effects;
@@ -234,7 +269,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   const double mask = options.elevationMask * kDegree;
 
   bool excluded[kMaxEpochSatellites] = {};
-  double x[4] = {apriori.x, apriori.y, apriori.z, 0.0};  // clock in m
+  double x[4] = {apriori.x, apriori.y, apriori.z, std::isfinite(aprioriClock) ? aprioriClock : 0.0};
   if (!(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
     x[0] = x[1] = x[2] = 0.0;
 
@@ -255,6 +290,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     return out;
   }
 
+  EpochTerms local;
+  const EpochTerms* terms = (shared != nullptr && shared->valid) ? shared : nullptr;
   Fit fit;
   double normal[4][4];
   double geometry[4][4];
@@ -265,11 +302,15 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     // One pass over the satellites at the current estimate, then one update.
     ++iteration;
     const EcefPosition receiver = {x[0], x[1], x[2]};
-    const GeodeticPosition place = computeGeodetic(receiver);
-    const bool onEarth = place.height > kLowestHeight && place.height < kHighestHeight;
-    const Atmosphere air = computeStandardAtmosphere(place.height);
     const double receiverClock = x[3] / kGpsSpeedOfLight;
-    const double receiveSeconds = prepared.time.secondsOfWeek - receiverClock;
+    // The look angles and delays barely change while the estimate moves
+    // kTermsRefreshDistance, so they are worked out again only beyond it.
+    if (terms == nullptr || computeRange(terms->at, receiver) > kTermsRefreshDistance) {
+      EpochTerms* target = (shared != nullptr && !shared->valid) ? shared : &local;
+      computeEpochTerms(prepared, options.coefficients, receiver, receiverClock, *target);
+      terms = target;
+    }
+    const bool onEarth = terms->onEarth;
     fit.count = 0;
     for (int i = 0; i < prepared.satelliteCount; ++i) {
       const PreparedSatellite& s = prepared.satellites[i];
@@ -298,18 +339,12 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       double troposphere = 0.0;
       double weight = 1.0;
       if (onEarth) {
-        look = computeLookAngles(place, receiver, satellite);
+        const SatelliteTerms& t = terms->satellites[i];
+        look = {t.elevation, t.azimuth};
         if (look.elevation < mask && use == SatelliteUse::used) use = SatelliteUse::belowMask;
-        if (klobuchar) {
-          ionosphere = computeKlobucharDelay(options.coefficients.alpha, options.coefficients.beta,
-                                             place.latitude, place.longitude, look.elevation,
-                                             look.azimuth, receiveSeconds);
-        }
-        if (fx & kEffectTroposphere) {
-          troposphere = computeSaastamoinenDelay(air, place.latitude, place.height,
-                                                 3.141592653589793 / 2.0 - look.elevation);
-        }
-        if (fx & kEffectWeights) weight = computeElevationWeight(look.elevation);
+        if (klobuchar) ionosphere = t.klobuchar;
+        if (fx & kEffectTroposphere) troposphere = t.troposphere;
+        if (fx & kEffectWeights) weight = t.weight;
       }
       const double modelled =
           range + x[3] - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;
@@ -441,6 +476,10 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.z = x[2];
   out.receiverClock = x[3] / kGpsSpeedOfLight;
   out.satellitesUsed = fit.count;
+  if (!options.quality) {
+    out.pdop = out.residualRms = out.sigma = kNaN;
+    return out;
+  }
   double sumSquares = 0.0;
   double weighted = 0.0;
   for (int k = 0; k < fit.count; ++k) {
@@ -461,11 +500,11 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
 
 CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const EphemerisIndex& index,
                                      const CorrectedOptions& options, const EcefPosition& apriori,
-                                     std::vector<SatelliteDetail>* detail) {
+                                     std::vector<SatelliteDetail>* detail, double aprioriClock) {
   PreparedEpoch prepared;
   const unsigned orbits = (options.effects & kEffectGpsConstants) ? kGpsOrbit : kTeachingOrbit;
   prepareEpoch(epoch, index, orbits, prepared);
-  return solvePreparedEpoch(prepared, options, apriori, detail);
+  return solvePreparedEpoch(prepared, options, apriori, detail, aprioriClock);
 }
 
 double computeStudentCritical(int degreesOfFreedom) {

@@ -56,6 +56,7 @@ struct CorrectedOptions {
   bool raim = false;                    // leave out the worst satellite when its residual fails
   double convergence = 1e-4;            // m, size of the last update that ends the iteration
   int maxIterations = 10;
+  bool quality = true;  // PDOP, residual RMS and sigma; without, they are NaN
 };
 
 // One satellite as observed at an epoch; a missing value is NaN.
@@ -170,16 +171,43 @@ enum OrbitSet : unsigned { kGpsOrbit = 1u, kTeachingOrbit = 2u };
 void prepareEpoch(const EpochObservations& epoch, const EphemerisIndex& index, unsigned orbits,
                   PreparedEpoch& prepared);
 
-// Solves a prepared epoch from the a-priori position (the clock starts at 0). With detail,
-// one row per satellite and iteration is appended.
+// Elevation, azimuth, Klobuchar delay, troposphere and weight of each satellite seen from
+// one receiver position: what the geometry of an iteration takes from the sky.
+struct SatelliteTerms {
+  double elevation;    // rad
+  double azimuth;      // rad
+  double klobuchar;    // m, 0 without coefficients
+  double troposphere;  // m
+  double weight;
+};
+struct EpochTerms {
+  bool valid = false;
+  bool onEarth = false;  // the position is a place on the Earth; else no terms
+  EcefPosition at{0.0, 0.0, 0.0};
+  SatelliteTerms satellites[kMaxEpochSatellites];
+};
+// The estimate may move this far before the terms are worked out again: 100 m turns a
+// satellite's direction by at most 5e-6 rad, which changes the troposphere at 5 degrees of
+// elevation by 1.5 mm and everything else by less.
+constexpr double kTermsRefreshDistance = 100.0;  // m
+
+void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficients& coefficients,
+                       const EcefPosition& receiver, double receiverClock, EpochTerms& terms);
+
+// Solves a prepared epoch from the a-priori position and clock (m). With detail, one row
+// per satellite and iteration is appended. With shared, the terms are taken from it while
+// the estimate stays near where they were computed, and filled on first use: variants of
+// one epoch started at one place share them.
 CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const CorrectedOptions& options,
                                     const EcefPosition& apriori,
-                                    std::vector<SatelliteDetail>* detail = nullptr);
+                                    std::vector<SatelliteDetail>* detail = nullptr,
+                                    double aprioriClock = 0.0, EpochTerms* shared = nullptr);
 
 // prepareEpoch and solvePreparedEpoch in one call.
 CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const EphemerisIndex& index,
                                      const CorrectedOptions& options, const EcefPosition& apriori,
-                                     std::vector<SatelliteDetail>* detail = nullptr);
+                                     std::vector<SatelliteDetail>* detail = nullptr,
+                                     double aprioriClock = 0.0);
 
 // Two-sided 1% critical value of Student's t with the given degrees of freedom (1 or more).
 double computeStudentCritical(int degreesOfFreedom);

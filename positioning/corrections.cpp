@@ -117,8 +117,14 @@ double computeSignalTravelTime(double pseudorange, double receiverClock, double 
 EcefPosition computeEarthRotationPosition(const EcefPosition& satellite, double travelTime,
                                           double rotationRate) {
   const double angle = rotationRate * travelTime;
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+  // Travel times give angles below 1e-5 rad, where the series' next terms (angle^4 / 24,
+  // angle^5 / 120) are below the last bit of the result.
+  double c = 1.0 - angle * angle / 2.0;
+  double s = angle - angle * angle * angle / 6.0;
+  if (std::fabs(angle) > 1e-3) {
+    c = std::cos(angle);
+    s = std::sin(angle);
+  }
   return {c * satellite.x + s * satellite.y, -s * satellite.x + c * satellite.y, satellite.z};
 }
 
@@ -183,9 +189,13 @@ double computeKlobucharDelay(const double alpha[4], const double beta[4], double
       longitude / kPiValue + earthAngle * std::sin(azimuth) / std::cos(pierceLatitude * kPiValue);
   const double magneticLatitude =
       pierceLatitude + 0.064 * std::cos((pierceLongitude - 1.617) * kPiValue);
-  double localTime = std::fmod(4.32e4 * pierceLongitude + gpsTime, kSecondsPerDay);
-  if (localTime < 0.0) localTime += kSecondsPerDay;
-  const double obliquity = 1.0 + 16.0 * std::pow(0.53 - elevationSc, 3.0);
+  double localTime = 4.32e4 * pierceLongitude + gpsTime;
+  if (localTime < 0.0 || localTime >= kSecondsPerDay) {
+    localTime = std::fmod(localTime, kSecondsPerDay);
+    if (localTime < 0.0) localTime += kSecondsPerDay;
+  }
+  const double lift = 0.53 - elevationSc;
+  const double obliquity = 1.0 + 16.0 * lift * lift * lift;
   const double m = magneticLatitude;
   double amplitude = alpha[0] + m * (alpha[1] + m * (alpha[2] + m * alpha[3]));
   if (amplitude < 0.0) amplitude = 0.0;
