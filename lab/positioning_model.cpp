@@ -50,10 +50,10 @@ EpochResult solveDidacticEpoch(DataStore& store, int j) {
   const int slots = slotsInUse(epoch);
   outcome.satellitesObserved = slots;
   // The same choice the engine makes, asked before it runs: only these slots form rows.
+  const EpochRecords records = chooseEpochRecords(store, j);
   bool used[kMaxSatellites] = {};
   for (int i = 0; i < slots; ++i) {
-    int chosen = 0;
-    used[i] = selectEphemeris(store, epoch.prn[i], epoch, chosen);
+    used[i] = records.chosen[i] >= 0;
     if (used[i]) ++outcome.satellitesUsed;
   }
   if (slots < kUnknowns || outcome.satellitesUsed < kUnknowns) {
