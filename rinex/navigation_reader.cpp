@@ -1,3 +1,6 @@
+// Reads a navigation file as whitespace-separated words, not by columns. The standard
+// column layout is read by the converter's readers; the two read different layouts and stay
+// apart on purpose.
 #include "rinex/navigation_reader.h"
 
 #include <cctype>
@@ -11,7 +14,7 @@
 #include "rinex/field_scanner.h"
 #include "rinex/header_facts.h"
 #include "rinex/input_file.h"
-#include "rinex/observation_reader.h"
+#include "rinex/token_reading.h"
 
 namespace {
 
@@ -23,24 +26,15 @@ constexpr int kRequiredValues = 28;
 
 enum class RecordOutcome { kRead, kNoMoreRecords, kStopped };
 
-// Reading state of one file.
-struct NavigationReading {
-  FieldScanner in;
-  int recordNumber;       // 1-based, for messages
+constexpr ReadingUnit kRecords{"Registro", "nao lido", "Registros lidos",
+                               "nenhum registro lido; a tabela de efemerides fica como estava",
+                               nullptr};
+
+// Reading state of one file; number counts the records.
+struct NavigationReading : TokenReading {
   std::string_view text;  // value text as read, valid until the next read
   std::string converted;  // its copy for the in-place conversion, when longer than a field
 };
-
-void reportRecordProblem(const NavigationReading& r, const std::string& what) {
-  console::reportProblem("\nRegistro %d nao lido: %s. Registros lidos: %d.\n", r.recordNumber,
-                         what.c_str(), r.recordNumber - 1);
-}
-
-bool readIntField(NavigationReading& r, const char* field, int& value) {
-  if (scanInt(r.in, value)) return true;
-  reportRecordProblem(r, describeMissingField(r.in, field));
-  return false;
-}
 
 bool isDigits(std::string_view text) {
   for (const char c : text) {
@@ -87,7 +81,7 @@ RecordOutcome readValues(NavigationReading& r, EphemerisRecord& record) {
         clearFrom(record, j);
         return RecordOutcome::kRead;
       }
-      reportRecordProblem(r, "falta o campo " + valueField(j) + " (fim do arquivo)");
+      reportUnitProblem(r, "falta o campo " + valueField(j) + " (fim do arquivo)");
       return RecordOutcome::kStopped;
     }
     if (startsRecord(r)) {
@@ -96,17 +90,17 @@ RecordOutcome readValues(NavigationReading& r, EphemerisRecord& record) {
         clearFrom(record, j);
         return RecordOutcome::kRead;
       }
-      reportRecordProblem(r, "o registro tem so " + std::to_string(j) + " valores antes de " +
-                                 quoted(r.text) + ", que parece o PRN do registro seguinte");
+      reportUnitProblem(r, "o registro tem so " + std::to_string(j) + " valores antes de " +
+                               quoted(r.text) + ", que parece o PRN do registro seguinte");
       return RecordOutcome::kStopped;
     }
     if (!convertValue(r, record.values[j])) {
-      reportRecordProblem(r,
-                          "o campo " + valueField(j) + " nao e um numero (" + quoted(r.text) + ")");
+      reportUnitProblem(r,
+                        "o campo " + valueField(j) + " nao e um numero (" + quoted(r.text) + ")");
       return RecordOutcome::kStopped;
     }
     if (r.text.size() > kMaxValueLength) {
-      reportRecordProblem(
+      reportUnitProblem(
           r, "o campo " + valueField(j) + " (" + quoted(r.text) + ") tem mais de 19 caracteres");
       return RecordOutcome::kStopped;
     }
@@ -123,7 +117,7 @@ RecordOutcome readRecord(NavigationReading& r, EphemerisRecord& record) {
   }
   double seconds = 0.0;
   if (!scanDouble(r.in, seconds)) {
-    reportRecordProblem(r, describeMissingField(r.in, "segundos"));
+    reportMissingField(r, "segundos");
     return RecordOutcome::kStopped;
   }
   record.second = static_cast<float>(seconds);
@@ -131,20 +125,10 @@ RecordOutcome readRecord(NavigationReading& r, EphemerisRecord& record) {
 }
 
 // Skips the header; false, with a message, when the file cannot be read as RINEX 2.
-bool skipHeader(NavigationReading& r) {
+bool acceptHeader(NavigationReading& r) {
   HeaderFacts facts;
-  bool startsLine = false;
   std::string token;
-  do {
-    if (!scanWord(r.in, token, startsLine)) {
-      console::reportProblem(
-          "\nArquivo sem o rotulo END OF HEADER: nenhum registro lido; a tabela de efemerides "
-          "fica como estava.\n");
-      return false;
-    }
-    noteHeaderToken(facts, token, startsLine);
-  } while (matchesLabel("HEADER", token.c_str()) != 0);
-  finishHeader(facts);
+  if (!skipHeader(r, facts, token)) return false;
   const char* kind = describeFileType(facts.fileType);
   if (kind != nullptr && facts.fileType != 'N') {
     console::reportProblem(
@@ -174,11 +158,11 @@ bool parseDExponentValue(char* token, double& result) {
 }
 
 void readEphemerides(std::FILE* file, DataStore& store) {
-  NavigationReading r{makeFieldScanner(file), 0, {}, {}};
-  if (!skipHeader(r)) return;
+  NavigationReading r{{makeFieldScanner(file), &kRecords, 0}, {}, {}};
+  if (!acceptHeader(r)) return;
   int count = 0;
   for (;;) {
-    r.recordNumber = count + 1;
+    r.number = count + 1;
     if (count == kMaxEphemerides) {
       if (!atEndOfText(r.in)) {
         console::reportProblem(

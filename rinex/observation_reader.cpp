@@ -1,3 +1,6 @@
+// Reads an observation file as whitespace-separated words, not by columns. The standard
+// column layout is read by the converter's readers; the two read different layouts and stay
+// apart on purpose.
 #include "rinex/observation_reader.h"
 
 #include <algorithm>
@@ -10,7 +13,9 @@
 #include "format/number_format.h"
 #include "rinex/field_scanner.h"
 #include "rinex/header_facts.h"
+#include "rinex/header_label.h"
 #include "rinex/input_file.h"
+#include "rinex/token_reading.h"
 
 namespace {
 
@@ -31,39 +36,22 @@ struct SatelliteList {
   ListEntry entries[kMaxListedSatellites];
 };
 
-// Reading state of one file.
-struct ObservationReading {
-  FieldScanner in;
-  int epochNumber;  // 1-based, for messages
-  bool otherSystemsReported;
-  bool overflowReported;
-  std::string token;
-};
-
 // The way out for files laid out as RINEX 2 or 3 are written, not as this reader takes them.
 constexpr char kConvertFirst[] =
     "Para ler um arquivo RINEX 2 ou 3 como o receptor o grava, converta-o antes: "
     "tavorin-prep obs ARQUIVO SAIDA\n";
 
-// A field the reader cannot take is a layout it does not read, so the message ends with
-// the way out; a file that ends where a field is due was only shorter than asked.
-void reportEpochProblem(const ObservationReading& r, const std::string& what,
-                        bool fileEnded = false) {
-  console::reportProblem("\nEpoca %d nao lida: %s. Epocas lidas: %d.\n", r.epochNumber,
-                         what.c_str(), r.epochNumber - 1);
-  if (!fileEnded) console::reportProblem("%s", kConvertFirst);
-}
+// A field the reader cannot take is a layout it does not read, so its message ends with the
+// way out.
+constexpr ReadingUnit kEpochs{"Epoca", "nao lida", "Epocas lidas", "nenhuma epoca lida",
+                              kConvertFirst};
 
-void reportMissingField(ObservationReading& r, const std::string& field) {
-  const bool fileEnded = atEndOfText(r.in);
-  reportEpochProblem(r, describeMissingField(r.in, field), fileEnded);
-}
-
-bool readIntField(ObservationReading& r, const char* field, int& value) {
-  if (scanInt(r.in, value)) return true;
-  reportMissingField(r, field);
-  return false;
-}
+// Reading state of one file; number counts the epochs.
+struct ObservationReading : TokenReading {
+  bool otherSystemsReported;
+  bool overflowReported;
+  std::string token;
+};
 
 // A field's name for a message, "primeiro valor do satelite G05" with a satellite; put
 // together only when a message is written, so that reading allocates nothing.
@@ -86,7 +74,7 @@ bool readDoubleField(ObservationReading& r, const char* field, const ListEntry* 
 
 bool readWordField(ObservationReading& r, const char* field, const ListEntry* satellite = nullptr) {
   if (scanWord(r.in, r.token)) return true;
-  reportEpochProblem(r, "falta o campo " + fieldName(field, satellite) + " (fim do arquivo)", true);
+  reportUnitProblem(r, "falta o campo " + fieldName(field, satellite) + " (fim do arquivo)", true);
   return false;
 }
 
@@ -105,7 +93,7 @@ bool isWholeNumber(const std::string& text) {
 // One three-character entry: any system letter, then the PRN as two digits.
 bool parseEntry(const ObservationReading& r, const char* text, ListEntry& entry) {
   if (!isDigit(text[1]) || !isDigit(text[2])) {
-    reportEpochProblem(
+    reportUnitProblem(
         r, "PRN invalido na lista de satelites (" + quoteText(std::string(text, 3)) + ")");
     return false;
   }
@@ -119,7 +107,7 @@ bool parseEntry(const ObservationReading& r, const char* text, ListEntry& entry)
 bool parseListToken(const ObservationReading& r, const std::string& token, SatelliteList& list,
                     std::string& clockText) {
   if (!isDigit(token[0])) {
-    reportEpochProblem(
+    reportUnitProblem(
         r, "a lista de satelites " + quoteText(token) + " nao comeca pelo numero de satelites");
     return false;
   }
@@ -131,9 +119,9 @@ bool parseListToken(const ObservationReading& r, const std::string& token, Satel
   }
   const int onLine = std::min(list.count, kEntriesOnEpochLine);
   if (token.size() < start + 3 * static_cast<std::size_t>(onLine)) {
-    reportEpochProblem(r, "a lista de satelites " + quoteText(token) +
-                              " tem menos entradas que os " + std::to_string(list.count) +
-                              " satelites declarados (PRN com branco no lugar do zero?)");
+    reportUnitProblem(r, "a lista de satelites " + quoteText(token) +
+                             " tem menos entradas que os " + std::to_string(list.count) +
+                             " satelites declarados (PRN com branco no lugar do zero?)");
     return false;
   }
   for (list.filled = 0; list.filled < onLine; ++list.filled) {
@@ -146,8 +134,8 @@ bool parseListToken(const ObservationReading& r, const std::string& token, Satel
   const std::size_t listEnd = start + 3 * static_cast<std::size_t>(onLine);
   clockText = token.substr(listEnd);
   if (list.count < kEntriesOnEpochLine && !clockText.empty()) {
-    reportEpochProblem(r, "a lista de satelites " + quoteText(token) + " tem mais texto que os " +
-                              std::to_string(list.count) + " satelites declarados");
+    reportUnitProblem(r, "a lista de satelites " + quoteText(token) + " tem mais texto que os " +
+                             std::to_string(list.count) + " satelites declarados");
     return false;
   }
   return true;
@@ -159,9 +147,9 @@ bool readContinuation(ObservationReading& r, SatelliteList& list) {
     if (!readWordField(r, "continuacao da lista de satelites")) return false;
     const std::size_t entries = r.token.size() / 3;
     if (r.token.size() % 3 != 0 || entries > static_cast<std::size_t>(list.count - list.filled)) {
-      reportEpochProblem(r, "a continuacao da lista de satelites " + quoteText(r.token) +
-                                " nao tem as entradas que faltam (" +
-                                std::to_string(list.count - list.filled) + ")");
+      reportUnitProblem(r, "a continuacao da lista de satelites " + quoteText(r.token) +
+                               " nao tem as entradas que faltam (" +
+                               std::to_string(list.count - list.filled) + ")");
       return false;
     }
     for (std::size_t k = 0; k < entries; ++k, ++list.filled) {
@@ -195,12 +183,12 @@ bool readEpochLine(ObservationReading& r, ObservationEpoch& epoch, SatelliteList
           atEnd ? "falta o campo deslocamento do relogio do receptor (fim do arquivo)"
                 : "depois da lista de satelites vem " + quoteText(r.token) +
                       " no lugar do deslocamento do relogio do receptor";
-      reportEpochProblem(r, what, atEnd);
+      reportUnitProblem(r, what, atEnd);
       return false;
     }
   } else if (!isWholeNumber(clockText)) {
-    reportEpochProblem(r, "o texto " + quoteText(clockText) +
-                              " depois da lista de satelites nao e o deslocamento do relogio");
+    reportUnitProblem(r, "o texto " + quoteText(clockText) +
+                             " depois da lista de satelites nao e o deslocamento do relogio");
     return false;
   }
   return readContinuation(r, list);
@@ -219,7 +207,7 @@ void warnOtherSystem(ObservationReading& r, char system) {
   console::reportProblem(
       "\nAviso: a epoca %d lista satelites de outro sistema (letra %c); seus dados sao lidos e "
       "descartados, e so os satelites GPS ficam nas epocas.\n",
-      r.epochNumber, system);
+      r.number, system);
 }
 
 void warnOverflow(ObservationReading& r, int gpsCount) {
@@ -228,7 +216,7 @@ void warnOverflow(ObservationReading& r, int gpsCount) {
   console::reportProblem(
       "\nAviso: a epoca %d tem %d satelites GPS; so os %d primeiros de cada epoca sao "
       "guardados.\n",
-      r.epochNumber, gpsCount, kMaxSatellites);
+      r.number, gpsCount, kMaxSatellites);
 }
 
 bool readEpoch(ObservationReading& r, ObservationEpoch& epoch) {
@@ -310,19 +298,6 @@ bool readApproxPosition(ObservationReading& r, HeaderFacts& facts, ApproxPositio
   return true;
 }
 
-bool skipHeader(ObservationReading& r, HeaderFacts& facts) {
-  bool startsLine = false;
-  do {
-    if (!scanWord(r.in, r.token, startsLine)) {
-      console::reportProblem("\nArquivo sem o rotulo END OF HEADER: nenhuma epoca lida.\n");
-      return false;
-    }
-    noteHeaderToken(facts, r.token, startsLine);
-  } while (matchesLabel("HEADER", r.token.c_str()) != 0);
-  finishHeader(facts);
-  return true;
-}
-
 // Refuses what the token layout cannot read and warns about what it will misread.
 bool acceptHeader(const HeaderFacts& facts) {
   if (reportOtherFileType(facts)) return false;
@@ -349,19 +324,10 @@ bool acceptHeader(const HeaderFacts& facts) {
 
 }  // namespace
 
-int matchesLabel(const char* label, const char* token) {
-  for (; *label != '\0'; ++label, ++token) {
-    if (*label != *token) {
-      return static_cast<signed char>(*label) - static_cast<signed char>(*token);
-    }
-  }
-  return 0;
-}
-
 void readObservations(std::FILE* file, int epochsWanted, DataStore& store, std::FILE* progress) {
-  ObservationReading r{makeFieldScanner(file), 0, false, false, {}};
+  ObservationReading r{{makeFieldScanner(file), &kEpochs, 0}, false, false, {}};
   HeaderFacts facts;
-  if (!readApproxPosition(r, facts, store.approx) || !skipHeader(r, facts) ||
+  if (!readApproxPosition(r, facts, store.approx) || !skipHeader(r, facts, r.token) ||
       !acceptHeader(facts)) {
     store.epochCount = 0;
     return;
@@ -369,7 +335,7 @@ void readObservations(std::FILE* file, int epochsWanted, DataStore& store, std::
   const int wanted = std::clamp(epochsWanted, 0, kMaxEpochs);
   int read = 0;
   while (read < wanted) {
-    r.epochNumber = read + 1;
+    r.number = read + 1;
     ObservationEpoch epoch = store.epochs[read];
     if (!readEpoch(r, epoch)) break;
     store.epochs[read] = epoch;

@@ -4,11 +4,6 @@
 
 #include "store/data_store.h"
 
-// 0 when the token begins with the label's characters; otherwise the difference of the
-// first characters that differ (label minus token, as signed 8-bit values). A token
-// shorter than the label never matches.
-int matchesLabel(const char* label, const char* token);
-
 // Option 1: asks for an observation file and a number of epochs and loads them. On a
 // failed open the store is left as it was.
 void readObservationFile(DataStore& store);
