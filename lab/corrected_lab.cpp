@@ -68,14 +68,14 @@ bool errorOf(const CorrectedOutcome& o, const Reference& reference, EastNorthUp&
   return true;
 }
 
-double median(std::vector<double> values) {
+double median(std::vector<float> values) {
   if (values.empty()) return kNaN;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-double percentile95(std::vector<double> values) {
+double percentile95(std::vector<float> values) {
   if (values.empty()) return kNaN;
   std::sort(values.begin(), values.end());
   const std::size_t rank =
@@ -83,10 +83,10 @@ double percentile95(std::vector<double> values) {
   return values[(rank == 0 ? 1 : rank) - 1];
 }
 
-double mean(const std::vector<double>& values) {
+double mean(const std::vector<float>& values) {
   if (values.empty()) return kNaN;
   double sum = 0.0;
-  for (double v : values) sum += v;
+  for (float v : values) sum += v;
   return sum / static_cast<double>(values.size());
 }
 
@@ -295,18 +295,18 @@ void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, co
     }
     EastNorthUp enu{};
     if (!errorOf(o, reference, enu)) continue;
-    variant.east.push_back(enu.east);
-    variant.north.push_back(enu.north);
-    variant.up.push_back(enu.up);
-    variant.spatial.push_back(
-        std::sqrt(enu.east * enu.east + enu.north * enu.north + enu.up * enu.up));
+    variant.east.push_back(static_cast<float>(enu.east));
+    variant.north.push_back(static_cast<float>(enu.north));
+    variant.up.push_back(static_cast<float>(enu.up));
+    variant.spatial.push_back(static_cast<float>(
+        std::sqrt(enu.east * enu.east + enu.north * enu.north + enu.up * enu.up)));
     if (variant.comparedWith >= 0) {
       const CorrectedOutcome& base = outcomes[static_cast<std::size_t>(variant.comparedWith)];
       if (base.status == CorrectedStatus::ok) {
         const double dx = o.x - base.x;
         const double dy = o.y - base.y;
         const double dz = o.z - base.z;
-        variant.shift.push_back(std::sqrt(dx * dx + dy * dy + dz * dz));
+        variant.shift.push_back(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)));
       }
     }
   }

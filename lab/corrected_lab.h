@@ -67,7 +67,8 @@ struct BudgetVariant {
   bool teaching = false;
   unsigned effects = 0;
   int comparedWith = -1;  // variant whose position this one's shift is measured from
-  std::vector<double> spatial, east, north, up, shift;  // m, per epoch with a position
+  // m, per epoch with a position; single precision keeps a day at 1 s to 30 MB
+  std::vector<float> spatial, east, north, up, shift;
 };
 struct ErrorBudget {
   std::vector<BudgetVariant> variants;

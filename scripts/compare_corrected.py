@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""The corrected model beside an independent single-point program, on the real stations.
+
+    scripts/compare_corrected.py [--lab build/lab/tavorin-lab] [--data ../shared/data/real]
+                                 [--runs 5]
+
+For the GEONET hour (0759 and 3040, against their known coordinates) and for the USNO day
+and the BAHR hour (against their header positions) it runs tavorin-lab --modelo completo
+and rtklib's rnx2rtkp in single mode (broadcast ionosphere, Saastamoinen, GPS only, no
+elevation mask) on the same files, and prints for each the 3-D median, 95th percentile and
+maximum and the mean east, north and up. Then it times the whole USNO day with both
+programs, and the lab's error budget against one run of the corrected model (best of
+--runs each). Exits 77 when rnx2rtkp or the data are missing. Not a CI test: CI must not
+need another GNSS program.
+"""
+import argparse
+import csv
+import math
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+STATIONS = [
+    # name, observation, navigation, reference (None: the header position)
+    ("0759", "07590920.05o", "07590920.05n", (-3976219.2580, 3382371.4347, 3652511.3468)),
+    ("3040", "30400920.05o", "30400920.05n", (-3978242.0292, 3382840.0650, 3649901.0593)),
+    ("USNO", "usno0200.05o", "brdc0200.05n", None),
+    ("BAHR", "bahr1620.04o", "bahr1620.04n", None),
+]
+
+PEER_OPTIONS = """pos1-posmode=single
+pos1-elmask=0
+pos1-ionoopt=brdc
+pos1-tropopt=saas
+pos1-navsys=1
+"""
+
+A = 6378137.0
+F = 1.0 / 298.257223563
+
+
+def header_position(path):
+    with open(path, errors="replace") as f:
+        for line in f:
+            if line[60:79] == "APPROX POSITION XYZ":
+                return tuple(float(v) for v in line[:60].split())
+            if line[60:73] == "END OF HEADER":
+                break
+    raise SystemExit(f"{path}: no APPROX POSITION XYZ")
+
+
+def enu_rotation(reference):
+    x, y, z = reference
+    e2 = F * (2 - F)
+    p = math.hypot(x, y)
+    lat = math.atan2(z, p * (1 - e2))
+    for _ in range(10):
+        n = A / math.sqrt(1 - e2 * math.sin(lat) ** 2)
+        h = p / math.cos(lat) - n
+        lat = math.atan2(z, p * (1 - e2 * n / (n + h)))
+    lon = math.atan2(y, x)
+    sl, cl, so, co = math.sin(lat), math.cos(lat), math.sin(lon), math.cos(lon)
+    return lambda d: (-so * d[0] + co * d[1],
+                      -sl * co * d[0] - sl * so * d[1] + cl * d[2],
+                      cl * co * d[0] + cl * so * d[1] + sl * d[2])
+
+
+def statistics(positions, reference):
+    rotate = enu_rotation(reference)
+    enu = [rotate([p[k] - reference[k] for k in range(3)]) for p in positions]
+    spatial = sorted(math.sqrt(e * e + n * n + u * u) for e, n, u in enu)
+    count = len(spatial)
+    if count == 0:
+        return None
+    median = (spatial[count // 2] if count % 2 else
+              (spatial[count // 2 - 1] + spatial[count // 2]) / 2)
+    p95 = spatial[max(math.ceil(0.95 * count), 1) - 1]
+    mean = [sum(v[k] for v in enu) / count for k in range(3)]
+    return count, median, p95, spatial[-1], mean
+
+
+def lab_positions(lab, obs, nav, folder):
+    out = pathlib.Path(folder) / "lab.csv"
+    subprocess.run([lab, obs, nav, "--modelo", "completo", "--resumo", "--csv", out], check=True,
+                   capture_output=True)
+    with open(out) as f:
+        return [(float(r["x_m"]), float(r["y_m"]), float(r["z_m"]))
+                for r in csv.DictReader(f) if r["estado"] == "ok"]
+
+
+def peer_positions(obs, nav, folder):
+    options = pathlib.Path(folder) / "single.conf"
+    options.write_text(PEER_OPTIONS)
+    out = pathlib.Path(folder) / "peer.pos"
+    subprocess.run(["rnx2rtkp", "-k", options, "-e", "-o", out, obs, nav], check=True,
+                   capture_output=True)
+    positions = []
+    for line in out.read_text().splitlines():
+        if line.startswith("%") or not line.strip():
+            continue
+        words = line.split()
+        if words[5] != "5":  # single-point solutions only
+            continue
+        positions.append((float(words[2]), float(words[3]), float(words[4])))
+    return positions
+
+
+def best_time(command, runs):
+    best = math.inf
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, capture_output=True)
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    root = pathlib.Path(__file__).resolve().parent.parent
+    parser.add_argument("--lab", default=str(root / "build" / "lab" / "tavorin-lab"))
+    parser.add_argument("--data", default=str(root.parent / "shared" / "data" / "real"))
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    data = pathlib.Path(args.data)
+    if shutil.which("rnx2rtkp") is None:
+        print("SKIPPED: rnx2rtkp (Debian package rtklib) is not installed")
+        return 77
+    if not all((data / s[1]).exists() and (data / s[2]).exists() for s in STATIONS):
+        print(f"SKIPPED: the real data files are not all in {data}")
+        return 77
+    if not os.access(args.lab, os.X_OK):
+        raise SystemExit(f"{args.lab}: build tavorin-lab first")
+
+    print("3-D error (m) and mean east, north, up (m): tavorin-lab --modelo completo and")
+    print("rnx2rtkp single (broadcast ionosphere, Saastamoinen, no mask)")
+    print(f"{'station':8} {'program':12} {'epochs':>6} {'median':>7} {'p95':>7} {'max':>7} "
+          f"{'E':>7} {'N':>7} {'U':>7}  reference")
+    with tempfile.TemporaryDirectory() as folder:
+        for name, obs_name, nav_name, truth in STATIONS:
+            obs, nav = data / obs_name, data / nav_name
+            reference = truth if truth is not None else header_position(obs)
+            where = "known coordinates" if truth is not None else "header position"
+            for program, positions in (("tavorin-lab", lab_positions(args.lab, obs, nav, folder)),
+                                       ("rnx2rtkp", peer_positions(obs, nav, folder))):
+                s = statistics(positions, reference)
+                count, median, p95, largest, mean = s
+                print(f"{name:8} {program:12} {count:6d} {median:7.2f} {p95:7.2f} {largest:7.2f} "
+                      f"{mean[0]:7.2f} {mean[1]:7.2f} {mean[2]:7.2f}  {where}")
+
+        obs, nav = data / "usno0200.05o", data / "brdc0200.05n"
+        full = [args.lab, obs, nav, "--modelo", "completo", "--resumo"]
+        lab_time = best_time(full, args.runs)
+        options = pathlib.Path(folder) / "single.conf"
+        peer_time = best_time(["rnx2rtkp", "-k", options, "-e", "-o",
+                               pathlib.Path(folder) / "peer.pos", obs, nav], args.runs)
+        budget_time = best_time(full + ["--orcamento"], args.runs)
+        teaching_time = best_time([args.lab, obs, nav, "--resumo"], args.runs)
+    print()
+    print(f"USNO day (2880 epochs), best of {args.runs}:")
+    print(f"  tavorin-lab --modelo completo     {lab_time * 1000:8.1f} ms")
+    print(f"  rnx2rtkp single                   {peer_time * 1000:8.1f} ms"
+          f"   lab / rnx2rtkp = {lab_time / peer_time:.3f} (goal 0.1 or less)")
+    print(f"  tavorin-lab completo --orcamento  {budget_time * 1000:8.1f} ms"
+          f"   budget / one run = {budget_time / lab_time:.2f} (goal 3 or less)")
+    print(f"  tavorin-lab --modelo didatico     {teaching_time * 1000:8.1f} ms"
+          f"   (the budget runs this model too)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
