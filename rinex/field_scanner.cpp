@@ -77,6 +77,14 @@ const char* valueEnd(const char* start, const char* end) {
   return p;
 }
 
+// The few small steps of the one-pass value read are inlined into it: it runs once per
+// value of a navigation file.
+#if defined(__GNUC__)
+#define TAVORIN_INLINE inline __attribute__((always_inline))
+#else
+#define TAVORIN_INLINE inline
+#endif
+
 // Powers of ten that a double holds exactly.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -91,50 +99,105 @@ struct PlainNumber {
   bool digitsOnly;  // no sign, point or exponent
 };
 
-// Takes eight digits at p into the mantissa in one step when they are there, reading them
-// as one little-endian word; returns where it stopped.
-const char* takeEightDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
+// Eight (four) characters at p as a decimal number, when they are all digits: read as one
+// little-endian word, checked and combined in a few word-wide steps.
+TAVORIN_INLINE bool eightDigits(const char* p, std::uint64_t& value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (limit - p < 8) return p;
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   // Every byte a digit: its high nibble is 3, and still 3 after adding 6.
   constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
   if (((word & kHigh) | (((word + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) {
-    return p;
+    return false;
   }
   word -= 0x3030303030303030u;
-  word = word * 10 + (word >> 8);
-  word = (((word & 0x000000FF000000FFu) * (100 + (1000000ULL << 32))) +
-          (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ULL << 32)))) >>
-         32;
-  mantissa = mantissa * 100000000u + word;
-  return p + 8;
+  word = word * 10 + (word >> 8);  // pairs of digits in the even bytes
+  value = (((word & 0x000000FF000000FFu) * (100 + (1000000ULL << 32))) +
+           (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ULL << 32)))) >>
+          32;
+  return true;
 #else
-  (void)limit;
-  (void)mantissa;
-  return p;
+  value = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (!isDigitChar(static_cast<unsigned char>(p[k]))) return false;
+    value = value * 10 + static_cast<std::uint64_t>(p[k] - '0');
+  }
+  return true;
 #endif
 }
 
-// The same for four digits.
-const char* takeFourDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
+TAVORIN_INLINE bool fourDigits(const char* p, std::uint64_t& value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (limit - p < 4) return p;
   std::uint32_t word;
   std::memcpy(&word, p, sizeof word);
   constexpr std::uint32_t kHigh = 0xF0F0F0F0u;
-  if (((word & kHigh) | (((word + 0x06060606u) & kHigh) >> 4)) != 0x33333333u) return p;
+  if (((word & kHigh) | (((word + 0x06060606u) & kHigh) >> 4)) != 0x33333333u) return false;
   word -= 0x30303030u;
-  word = word * 10 + (word >> 8);  // pairs of digits in bytes 0 and 2
-  word = (word & 0xFFu) * 100 + ((word >> 16) & 0xFFu);
-  mantissa = mantissa * 10000u + word;
-  return p + 4;
+  word = word * 10 + (word >> 8);
+  value = (word & 0xFFu) * 100 + ((word >> 16) & 0xFFu);
+  return true;
 #else
-  (void)limit;
-  (void)mantissa;
-  return p;
+  value = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (!isDigitChar(static_cast<unsigned char>(p[k]))) return false;
+    value = value * 10 + static_cast<std::uint64_t>(p[k] - '0');
+  }
+  return true;
 #endif
+}
+
+// Takes the digits at p into the mantissa, eight or four at a time where they are there.
+const char* takeDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
+  std::uint64_t group = 0;
+  if (limit - p >= 8 && eightDigits(p, group)) {
+    mantissa = mantissa * 100000000u + group;
+    p += 8;
+  }
+  if (limit - p >= 4 && fourDigits(p, group)) {
+    mantissa = mantissa * 10000u + group;
+    p += 4;
+  }
+  for (; p != limit && isDigitChar(static_cast<unsigned char>(*p)); ++p) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return p;
+}
+
+// The double of mantissa 10^power when that is exact (see parsePlainNumber).
+TAVORIN_INLINE bool exactValue(std::uint64_t mantissa, int power, bool negative, double& value) {
+  if (mantissa > kExactIntegers || (mantissa != 0 && (power < -22 || power > 22))) return false;
+  const double whole = static_cast<double>(mantissa);
+  const double magnitude = mantissa == 0 ? 0.0
+                           : power < 0   ? whole / kExactPowersOfTen[-power]
+                                         : whole * kExactPowersOfTen[power];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The shape nearly every writer gives a navigation value, "-0.123456789012D-04": a minus
+// or nothing, a digit, the point, twelve digits, D or E, the exponent's sign and two
+// digits, then white space or the sign of the next value. Returns the value's end, or
+// nullptr for any other shape (or an inexact conversion), which the general parse takes.
+TAVORIN_INLINE const char* canonicalValue(const char* p, const char* end, double& value) {
+  const bool negative = *p == '-';
+  const char* const q = negative ? p + 1 : p;
+  if (end - q < 19 || !isDigitChar(static_cast<unsigned char>(q[0])) || q[1] != '.') {
+    return nullptr;
+  }
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  if (!eightDigits(q + 2, high) || !fourDigits(q + 10, low)) return nullptr;
+  if ((q[14] != 'D' && q[14] != 'E' && q[14] != 'e') || (q[15] != '+' && q[15] != '-') ||
+      !isDigitChar(static_cast<unsigned char>(q[16])) ||
+      !isDigitChar(static_cast<unsigned char>(q[17])) || (kindOf(q[18]) & (kSpace | kSign)) == 0) {
+    return nullptr;
+  }
+  const std::uint64_t mantissa =
+      static_cast<std::uint64_t>(q[0] - '0') * 1000000000000u + high * 10000u + low;
+  const int exponent = (q[16] - '0') * 10 + (q[17] - '0');
+  const int power = (q[15] == '-' ? -exponent : exponent) - 12;
+  if (!exactValue(mantissa, power, negative, value)) return nullptr;
+  return q + 18;
 }
 
 // Reads the number at p, before limit, as strtod does when that is exact: at most 19
@@ -154,15 +217,12 @@ bool parsePlainNumber(const char* p, const char* limit, bool dExponent, PlainNum
   int scale = 0;
   if (p != limit && *p == '.') {
     const char* const fraction = ++p;
-    p = takeFourDigits(takeEightDigits(p, limit, mantissa), limit, mantissa);
-    for (; p != limit && isDigitChar(static_cast<unsigned char>(*p)); ++p) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
+    p = takeDigits(p, limit, mantissa);
     scale = static_cast<int>(p - fraction);
     count += scale;
   }
   // "0x" is hexadecimal for strtod; more than 19 digits may not fit the mantissa.
-  if (count == 0 || count > kMaxPlainLength || mantissa > kExactIntegers) return false;
+  if (count == 0 || count > kMaxPlainLength) return false;
   if (p != limit && (*p == 'x' || *p == 'X')) return false;
   int exponent = 0;
   if (p != limit && (*p == 'E' || *p == 'e' || (dExponent && *p == 'D'))) {
@@ -178,14 +238,8 @@ bool parsePlainNumber(const char* p, const char* limit, bool dExponent, PlainNum
       p = q;
     }
   }
-  const int power = exponent - scale;
-  if (mantissa != 0 && (power < -22 || power > 22)) return false;
-  const double whole = static_cast<double>(mantissa);
-  const double magnitude = mantissa == 0 ? 0.0
-                           : power < 0   ? whole / kExactPowersOfTen[-power]
-                                         : whole * kExactPowersOfTen[power];
+  if (!exactValue(mantissa, exponent - scale, negative, number.value)) return false;
   number.end = p;
-  number.value = negative ? -magnitude : magnitude;
   number.digitsOnly = start == digits && scale == 0 && p == digits + count;
   return true;
 }
@@ -313,6 +367,25 @@ bool takeFromBlock(FieldScanner& in, std::string& text, int& previous, Stop isSt
   return true;
 }
 
+// The one-pass reads of numbers: white space skipped where it lies in the block and the
+// field read there. blockField gives the first character after the white space, or nullptr
+// when text is pushed back, the file is taken as ended or the block ends first;
+// takeBlockField then moves past the field. (Only words need to know whether a line end
+// came before them, and their own skip tells it.)
+TAVORIN_INLINE const char* blockField(FieldScanner& in) {
+  if (in.exhausted || !in.pushedBack.empty()) return nullptr;
+  if (in.position == in.length && !refill(in)) return nullptr;
+  const char* p = in.block.data() + in.position;
+  const char* const end = in.block.data() + in.length;
+  while (p != end && (kindOf(*p) & kSpace)) ++p;
+  return p == end ? nullptr : p;
+}
+
+TAVORIN_INLINE void takeBlockField(FieldScanner& in, const char* fieldEnd) {
+  in.atFileStart = false;
+  in.position = static_cast<std::size_t>(fieldEnd - in.block.data());
+}
+
 // Collects the text of a decimal real into in.scratch; false (all put back) without digits.
 bool scanRealText(FieldScanner& in) {
   std::string& text = in.scratch;
@@ -421,13 +494,8 @@ bool scanWord(FieldScanner& in, std::string& word) {
 }
 
 bool scanInt(FieldScanner& in, int& value) {
-  std::string& text = in.scratch;
-  text.clear();
-  int c = skipWhiteSpace(in);
   // A short integer that ends inside the block is taken where it lies.
-  if (!in.exhausted && in.pushedBack.empty() && in.position > 0 &&
-      in.block[in.position - 1] == static_cast<char>(c)) {
-    const char* p = in.block.data() + in.position - 1;
+  if (const char* p = blockField(in)) {
     const char* const end = in.block.data() + in.length;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
@@ -437,11 +505,14 @@ bool scanInt(FieldScanner& in, int& value) {
       magnitude = magnitude * 10 + (*p - '0');
     }
     if (p != digits && p != end && !isDigitChar(static_cast<unsigned char>(*p))) {
-      in.position = static_cast<std::size_t>(p - in.block.data());
+      takeBlockField(in, p);
       value = negative ? -magnitude : magnitude;
       return true;
     }
   }
+  std::string& text = in.scratch;
+  text.clear();
+  int c = skipWhiteSpace(in);
   const bool negative = (c == '-');
   if (c == '+' || c == '-') {
     text.push_back(static_cast<char>(c));
@@ -474,6 +545,17 @@ bool scanFloat(FieldScanner& in, float& value) {
 }
 
 bool scanDouble(FieldScanner& in, double& value) {
+  // A plain real that ends inside the block, converted exactly, is taken where it lies.
+  if (const char* p = blockField(in)) {
+    PlainNumber number;
+    const char* const end = in.block.data() + in.length;
+    // Three characters seen after it: an exponent letter, its sign and a digit would show.
+    if (parsePlainNumber(p, end, false, number) && end - number.end >= 3) {
+      takeBlockField(in, number.end);
+      value = number.value;
+      return true;
+    }
+  }
   if (!scanRealText(in)) return false;
   convertReal(in.scratch.c_str(), value);
   return true;
@@ -549,12 +631,13 @@ bool scanValueText(FieldScanner& in, std::string_view& text) {
 }
 
 bool scanPlainValue(FieldScanner& in, double& value) {
-  if (in.exhausted || !in.pushedBack.empty()) return false;
-  if (in.position == in.length && !refill(in)) return false;
-  const char* p = in.block.data() + in.position;
+  const char* const p = blockField(in);
+  if (p == nullptr) return false;
   const char* const end = in.block.data() + in.length;
-  bool lineBreak = in.atFileStart;
-  for (; p != end && (kindOf(*p) & kSpace); ++p) lineBreak |= *p == '\n';
+  if (const char* const canonicalEnd = canonicalValue(p, end, value)) {
+    takeBlockField(in, canonicalEnd);
+    return true;
+  }
   // The value and the character that ends it must both lie in the block.
   const char* const limit = end - p > kMaxPlainLength ? p + kMaxPlainLength + 1 : end;
   PlainNumber number;
@@ -565,9 +648,7 @@ bool scanPlainValue(FieldScanner& in, double& value) {
   const bool ends =
       (after & kSpace) || ((after & kSign) && (kindOf(number.end[-1]) & kDigitOrPoint));
   if (!ends || number.digitsOnly) return false;
-  in.atFileStart = false;
-  in.lineBreakSkipped = lineBreak;
-  in.position = static_cast<std::size_t>(number.end - in.block.data());
+  takeBlockField(in, number.end);
   value = number.value;
   return true;
 }

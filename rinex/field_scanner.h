@@ -19,7 +19,7 @@ struct FieldScanner {
   bool wholeBlocks;         // a regular file, read in whole blocks
   bool fileEnded;           // the file gave no more text
   std::string pushedBack;   // read again before the block, last character first
-  bool lineBreakSkipped;    // the last white-space skip crossed a line end
+  bool lineBreakSkipped;    // the white space before the last word read crossed a line end
   bool atFileStart;         // nothing has been read yet
   std::string scratch;      // number text, reused so that no value allocates
   std::string valueText;    // a value that crossed a block edge, reused
