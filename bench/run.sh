@@ -6,7 +6,8 @@
 #      written);
 #   2. reading brdc1820.10n alone (option 3), in instructions against wc -l and in wall
 #      time against cat (best of many runs, from the page cache);
-#   3. heap allocations of the whole 30-epoch run and of its processing (valgrind).
+#   3. heap allocations of the whole 30-epoch run and of its processing (callgrind's count
+#      of malloc, calloc and realloc calls, the C library's own included).
 # Usage: bench/run.sh BUILD_DIR   (a build folder with app/tavorin and prep/tavorin-prep)
 set -euo pipefail
 build=$(cd "${1:?uso: bench/run.sh PASTA_DO_BUILD}" && pwd)
@@ -38,8 +39,16 @@ instructions() {  # instructions of one run of the command, stdin from $input
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" <"${input:-/dev/null}" \
     2>&1 >/dev/null | awk '/Collected/ {print $NF}'
 }
-allocations() {  # heap allocations of one run, stdin from $input
-  valgrind "$@" <"$input" 2>&1 >/dev/null | awk '/total heap usage/ {gsub(",", "", $5); print $5}'
+allocations() {  # heap allocations of one run, stdin from $input: calls of malloc, calloc
+  # and realloc as callgrind counts them (memcheck cannot follow a static program's malloc)
+  valgrind --tool=callgrind --callgrind-out-file=calls.out "$@" <"$input" >/dev/null 2>&1
+  awk '/^cfn=/ {
+         id = $1; sub(/^cfn=/, "", id); name = $0; sub(/^cfn=\([0-9]+\) ?/, "", name)
+         if (name != "") names[id] = name
+         current = names[id]; next }
+       /^calls=/ && (current == "malloc" || current == "calloc" || current == "realloc") {
+         n = $1; sub(/^calls=/, "", n); total += n }
+       END { print total + 0 }' calls.out
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 row() { printf '%-58s %14s %14s %8s %6s\n' "$@"; }
