@@ -14,7 +14,7 @@
 #include "lab/lab_input.h"
 #include "lab/positioning_model.h"
 #include "positioning/epoch_adjustment.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 #include "prep/obs_converter.h"
 #include "rinex/observation_reader.h"
 

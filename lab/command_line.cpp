@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "lab/positioning_model.h"
-#include "prep/civil_time.h"
-#include "prep/observation_types.h"
-#include "prep/rinex_fields.h"
+#include "rinex_std/civil_time.h"
+#include "rinex_std/observation_types.h"
+#include "rinex_std/rinex_fields.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "prep/civil_time.h"
+#include "rinex_std/civil_time.h"
 #include "prep/nav_converter.h"
 #include "rinex/navigation_reader.h"
 

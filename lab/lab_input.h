@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lab/epoch_record.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 #include "store/data_store.h"

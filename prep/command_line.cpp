@@ -3,8 +3,8 @@
 #include <charconv>
 #include <system_error>
 
-#include "prep/observation_types.h"
-#include "prep/rinex_fields.h"
+#include "rinex_std/observation_types.h"
+#include "rinex_std/rinex_fields.h"
 
 namespace {
 

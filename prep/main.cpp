@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "prep/command_line.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 
@@ -99,6 +99,12 @@ int main(int argc, char** argv) {
     printNavigationReport(stdout, navigationReport);
   } else {
     printObservationReport(stdout, command.observation, observationReport);
+    if (observationReport.stoppedInsideEpoch) {
+      std::fprintf(stderr,
+                   "tavorin-prep: aviso: %s termina dentro da epoca da linha %ld (falta parte "
+                   "das observacoes); essa epoca foi descartada, as anteriores foram gravadas\n",
+                   command.input.c_str(), observationReport.cutEpochLine);
+    }
   }
   return 0;
 }

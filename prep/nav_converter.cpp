@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "prep/civil_time.h"
-#include "prep/rinex_fields.h"
+#include "rinex_std/civil_time.h"
+#include "rinex_std/rinex_fields.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 
 // What the navigation conversion wrote and left out.
 struct NavigationReport {

@@ -4,24 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "prep/civil_time.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
+#include "rinex_std/observation_reader.h"
 #include "store/data_store.h"
-
-// What to convert. The defaults are the program's capacities: 30 epochs of at most 20
-// satellites.
-struct ObservationOptions {
-  std::string code = "C1";  // C1, P1, C2, P2, C5 or a RINEX 3 code type (C1C, C2W, ...)
-  bool hasStart = false;
-  EpochTime start;  // first epoch taken, inclusive
-  bool hasEnd = false;
-  EpochTime end;                       // last epoch taken, inclusive
-  double interval = 0.0;               // s between epochs written; 0 keeps every epoch
-  int maxEpochs = kMaxEpochs;          // epochs written; 0 for no limit
-  int maxSatellites = kMaxSatellites;  // per epoch, 1 to 99; the first in file order stay
-  std::string sourceName;              // named in a COMMENT line when it is safe to
-  std::string fourthType;  // a 2.11 type (P2) written fourth when the file has it; empty: none
-};
 
 // What was written and everything that was left out, counted.
 struct ObservationReport {
@@ -42,6 +27,8 @@ struct ObservationReport {
   bool stoppedAtLimit = false;      // the epoch limit was reached
   bool stoppedAfterWindow = false;  // an epoch after the window's end was met
   bool stoppedAtNewSite = false;    // an event moved the approximate position
+  bool stoppedInsideEpoch = false;  // the file ends inside its last epoch, dropped
+  long cutEpochLine = 0;            // that epoch's line
   long lastLineRead = 0;
 };
 

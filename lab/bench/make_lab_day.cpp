@@ -13,7 +13,7 @@
 #include "lab/lab_input.h"
 #include "positioning/epoch_adjustment.h"
 #include "positioning/satellite_orbit.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "prep/bench/synthetic_day.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 #include "prep/obs_converter.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lab/command_line.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 

@@ -22,7 +22,7 @@
 #include "lab/positioning_model.h"
 #include "lab/svg_plot.h"
 #include "positioning/epoch_adjustment.h"
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 #include "rinex/navigation_reader.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -439,7 +440,7 @@ TEST(ObservationConverter, MalformedInputsNameTheirLine) {
       {"obs_missing_continuation.o", 6, "continuacao da lista de satelites esperada"},
       {"obs_bad_value.o", 6, "valor ilegivel do tipo C1 do satelite G07 (colunas 33-46)"},
       {"obs_bad_lli.o", 6, "indicador LLI/SSI invalido do tipo L1 do satelite G07"},
-      {"obs_truncated_data.o", 6, "fim do arquivo dentro de observacoes"},
+      {"obs_truncated_data.o", 0, "o arquivo termina dentro da epoca da linha 5"},
       {"obs_truncated_event.o", 9, "fim do arquivo dentro de registros especiais"},
       {"obs_bad_clock.o", 5, "relogio do receptor ilegivel"},
       {"obs_no_epochs.o", 0, "nenhuma epoca convertida"},
@@ -595,6 +596,52 @@ TEST(ObservationConverter, LinesShorterOrLongerThanTheirFieldsAreReadAsTheyAre) 
                 "   1234567.125           0.000    20000001.000           0.000\n"
                 "   2345678.250           0.000    20000002.000           0.000\n"
                 "   3456789.375     4567890.500    20000003.000    20000003.500\n");
+}
+
+}  // namespace
+
+namespace {
+
+long lineOf(const std::string& text, const std::string& part) {
+  const std::size_t at = text.find(part);
+  EXPECT_NE(at, std::string::npos) << part;
+  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+// A file that ends inside its last epoch keeps every complete epoch and names the cut one.
+TEST(ObservationConverter, FileEndingInsideItsLastEpochKeepsTheCompleteOnes) {
+  const std::string two = prep_test::rinex2File(
+      {epochWith(epochStart(0, 0, 0.0), {3, 7}), epochWith(epochStart(0, 0, 30.0), {3, 7})});
+  const std::string cutStart = epochStart(0, 1, 0.0);
+  const std::string full = prep_test::rinex2File({epochWith(epochStart(0, 0, 0.0), {3, 7}),
+                                                  epochWith(epochStart(0, 0, 30.0), {3, 7}),
+                                                  epochWith(cutStart, {3, 7})});
+  // Thirteen satellites: the list goes on in a continuation line, which is missing.
+  std::string listCut = two + cutStart + " 13";
+  for (int prn = 1; prn <= 12; ++prn) {
+    listCut += "G" + std::string(prn < 10 ? "0" : "") + std::to_string(prn);
+  }
+  listCut += "\n";
+  struct Case {
+    const char* name;
+    std::string input;
+  };
+  const Case kCases[] = {
+      {"last satellite's line missing", full.substr(0, full.rfind('\n', full.size() - 2) + 1)},
+      {"every satellite missing", full.substr(0, full.find('\n', full.find(cutStart)) + 1)},
+      {"satellite list cut", listCut},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.name);
+    const auto run = convertObservationText(row.input);
+    ASSERT_TRUE(run.converted) << run.error.message;
+    EXPECT_EQ(run.report.epochsWritten, 2);
+    EXPECT_TRUE(run.report.stoppedInsideEpoch);
+    EXPECT_EQ(run.report.cutEpochLine, lineOf(row.input, cutStart));
+    const auto file = tokenView(run.output);
+    ASSERT_EQ(file.epochs.size(), 2u);
+    EXPECT_EQ(file.epochs[1].second, 30.0);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "prep/observation_field.h"
+#include "rinex_std/observation_field.h"
 
 #include <gtest/gtest.h>
 

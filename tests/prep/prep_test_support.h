@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 

@@ -1,11 +1,11 @@
-#include "prep/rinex_fields.h"
+#include "rinex_std/rinex_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "prep/civil_time.h"
-#include "prep/observation_types.h"
+#include "rinex_std/civil_time.h"
+#include "rinex_std/observation_types.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "prep/obs_header.h"
+#include "rinex_std/obs_header.h"
 
 #include <cstdio>
-#include <ctime>
 
-#include "prep/rinex_fields.h"
+#include "rinex_std/rinex_fields.h"
 
 namespace {
 
@@ -13,14 +12,12 @@ bool refuse(ConversionError& error, long lineNumber, std::string message) {
   return false;
 }
 
-// Header text as the output may carry it: control characters become blanks, and a field
-// holding a word the token reader would take for a label is left blank.
+// Header text without its blanks, control characters made blanks.
 std::string cleanText(std::string_view field) {
   std::string text(trimBlanks(field));
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   }
-  if (hasReservedWord(text)) text.clear();
   return text;
 }
 
@@ -140,22 +137,7 @@ bool readTriple(std::string_view line, long lineNumber, const char* label, doubl
   return true;
 }
 
-void appendTriple(std::string& out, const double values[3], const char* label) {
-  char data[64];
-  std::snprintf(data, sizeof data, "%14.4f%14.4f%14.4f", values[0], values[1], values[2]);
-  appendHeaderLine(out, data, label);
-}
 
-std::string creationDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  char text[32] = "";
-  if (const std::tm* parts = std::gmtime(&now)) {
-    utc = *parts;
-    std::strftime(text, sizeof text, "%Y%m%d %H%M%S UTC", &utc);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -271,63 +253,4 @@ bool readObservationHeader(LineReader& in, ObservationHeader& header, Conversion
                   "aproximada");
   }
   return true;
-}
-
-void appendObservationHeader(std::string& out, const ObservationHeader& header,
-                             const std::vector<std::string>& outputTypes,
-                             const std::vector<std::string>& comments, double interval,
-                             const EpochStamp& first) {
-  appendHeaderLine(out, "     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
-  std::string data;
-  appendLeft(data, "tavorin-prep", 40);
-  data += creationDate();
-  appendHeaderLine(out, data, "PGM / RUN BY / DATE");
-  for (const std::string& comment : comments) appendHeaderLine(out, comment, "COMMENT");
-  appendHeaderLine(out, header.markerName, "MARKER NAME");
-  if (!header.markerNumber.empty()) appendHeaderLine(out, header.markerNumber, "MARKER NUMBER");
-  data.clear();
-  appendLeft(data, header.observer, 20);
-  data += header.agency;
-  appendHeaderLine(out, data, "OBSERVER / AGENCY");
-  data.clear();
-  for (const std::string& field : header.receiver) appendLeft(data, field, 20);
-  appendHeaderLine(out, data, "REC # / TYPE / VERS");
-  data.clear();
-  for (const std::string& field : header.antenna) appendLeft(data, field, 20);
-  appendHeaderLine(out, data, "ANT # / TYPE");
-  appendTriple(out, header.approx, "APPROX POSITION XYZ");
-  appendTriple(out, header.antennaDelta, "ANTENNA: DELTA H/E/N");
-  data.clear();
-  appendUnsigned(data, static_cast<unsigned>(header.wavelengthFactor[0]), 6, false);
-  appendUnsigned(data, static_cast<unsigned>(header.wavelengthFactor[1]), 6, false);
-  appendHeaderLine(out, data, "WAVELENGTH FACT L1/2");
-  data.clear();
-  appendUnsigned(data, static_cast<unsigned>(outputTypes.size()), 6, false);
-  for (const std::string& type : outputTypes) appendRight(data, type, 6);
-  appendHeaderLine(out, data, "# / TYPES OF OBSERV");
-  if (interval > 0.0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%10.3f", interval);
-    appendHeaderLine(out, text, "INTERVAL");
-  }
-  if (header.clockOffsetApplied >= 0) {
-    data.clear();
-    appendUnsigned(data, static_cast<unsigned>(header.clockOffsetApplied), 6, false);
-    appendHeaderLine(out, data, "RCV CLOCK OFFS APPL");
-  }
-  if (header.leapSeconds >= 0) {
-    data.clear();
-    appendUnsigned(data, static_cast<unsigned>(header.leapSeconds), 6, false);
-    appendHeaderLine(out, data, "LEAP SECONDS");
-  }
-  data.clear();
-  appendUnsigned(data, static_cast<unsigned>(first.year), 6, false);
-  appendUnsigned(data, static_cast<unsigned>(first.month), 6, false);
-  appendUnsigned(data, static_cast<unsigned>(first.day), 6, false);
-  appendUnsigned(data, static_cast<unsigned>(first.hour), 6, false);
-  appendUnsigned(data, static_cast<unsigned>(first.minute), 6, false);
-  appendRight(data, first.second, 13);
-  data += "     GPS";
-  appendHeaderLine(out, data, "TIME OF FIRST OBS");
-  appendHeaderLine(out, "", "END OF HEADER");
 }

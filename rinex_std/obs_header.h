@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 
 // What the converter takes from an observation header (RINEX 2.xx or 3.00 to 3.05).
 struct ObservationHeader {
@@ -55,12 +55,3 @@ bool applyObservationHeaderLine(std::string_view line, long lineNumber, Observat
 // After the last header record: false with error when a types record got fewer types than
 // it announced.
 bool checkTypeList(const ObservationHeader& header, long lineNumber, ConversionError& error);
-
-// Appends a RINEX 2.11 GPS observation header: the source's marker, observer, receiver,
-// antenna and position records, the four output types, the comments, the interval when
-// known and first as TIME OF FIRST OBS. Text copied from the source is cleared of any word
-// the program's reader would take for a label (APPROX..., HEADER...).
-void appendObservationHeader(std::string& out, const ObservationHeader& header,
-                             const std::vector<std::string>& outputTypes,
-                             const std::vector<std::string>& comments, double interval,
-                             const EpochStamp& first);

@@ -1,4 +1,4 @@
-#include "prep/line_reader.h"
+#include "rinex_std/line_reader.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "prep/observation_types.h"
+#include "rinex_std/observation_types.h"
 
 #include <algorithm>
 #include <array>

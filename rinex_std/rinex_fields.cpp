@@ -1,4 +1,4 @@
-#include "prep/rinex_fields.h"
+#include "rinex_std/rinex_fields.h"
 
 #include <charconv>
 #include <cstddef>

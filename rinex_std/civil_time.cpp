@@ -1,6 +1,6 @@
-#include "prep/civil_time.h"
+#include "rinex_std/civil_time.h"
 
-#include "prep/rinex_fields.h"
+#include "rinex_std/rinex_fields.h"
 
 namespace {
 
