@@ -42,10 +42,12 @@ instructions() {  # instructions of one run of the command, stdin from $input
 allocations() {  # heap allocations of one run, stdin from $input: calls of malloc, calloc
   # and realloc as callgrind counts them (memcheck cannot follow a static program's malloc)
   valgrind --tool=callgrind --callgrind-out-file=calls.out "$@" <"$input" >/dev/null 2>&1
-  awk '/^cfn=/ {
-         id = $1; sub(/^cfn=/, "", id); name = $0; sub(/^cfn=\([0-9]+\) ?/, "", name)
+  awk '/^c?fn=/ {
+         called = ($0 ~ /^cfn=/)
+         id = $1; sub(/^c?fn=/, "", id); name = $0; sub(/^c?fn=\([0-9]+\) ?/, "", name)
          if (name != "") names[id] = name
-         current = names[id]; next }
+         if (called) current = names[id]
+         next }
        /^calls=/ && (current == "malloc" || current == "calloc" || current == "realloc") {
          n = $1; sub(/^calls=/, "", n); total += n }
        END { print total + 0 }' calls.out
