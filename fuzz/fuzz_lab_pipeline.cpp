@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "lab/corrected_lab.h"
 #include "lab/lab_input.h"
 #include "lab/positioning_model.h"
 #include "positioning/epoch_adjustment.h"
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConversionError error;
   long dropped = 0;
   LineReader navReader = makeLineReader(navText);
-  if (!loadNavigation(navReader, store, dropped, error)) {
+  NavigationReport navigation;
+  if (!loadNavigation(navReader, store, dropped, error, &navigation)) {
     fuzzing::require(!error.message.empty(), "navigation refused without a message");
     return 0;
   }
@@ -54,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   store.approx = input.approx;
+  // The corrected model on the same epochs, the residual check on for odd first bytes.
+  CorrectedSettings settings;
+  settings.raim = (data[0] & 0x10) != 0;
+  settings.elevationMask = (data[0] & 0x20) != 0 ? 10.0 : 0.0;
+  static CorrectedRun corrected;
+  setUpCorrectedRun(store, ionosphereOf(navigation), settings, corrected);
   LabEpoch epoch;
   for (int run = 0; run < kMaxEpochsRun && readNextEpoch(input, epoch, error); ++run) {
     fuzzing::require(
@@ -75,6 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::require(positioned || std::isnan(result.x), "a position for an unsolved epoch");
     fuzzing::require(result.iterations >= 0 && result.iterations <= kMaxIterations,
                      "iterations out of range");
+
+    const EpochResult full = solveCorrectedRunEpoch(corrected, epoch, nullptr);
+    const bool located = full.status == EpochStatus::ok || full.status == EpochStatus::notConverged;
+    fuzzing::require(full.satellitesUsed >= 0 && full.satellitesUsed <= full.satellitesObserved,
+                     "corrected model: satellites used out of range");
+    fuzzing::require(!located || (full.satellitesUsed >= 4 && std::isfinite(full.x) &&
+                                  std::isfinite(full.y) && std::isfinite(full.z)),
+                     "corrected model: a position without 4 satellites or not finite");
+    fuzzing::require(located || std::isnan(full.x), "corrected model: a position unsolved");
+    fuzzing::require(full.iterations >= 0 && full.iterations <= 10 + kMaxExcluded,
+                     "corrected model: iterations out of range");
   }
   return 0;
 }

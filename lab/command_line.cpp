@@ -246,7 +246,7 @@ std::string labUsageText() {
       "  --mascara GRAUS     com o modelo completo, satelites abaixo desta elevacao\n"
       "                      ficam de fora (padrao 0)\n"
       "  --raim              com o modelo completo, o pior satelite sai quando seu\n"
-      "                      residuo falha no teste (t de Student a 1%) e restam 5\n"
+      "                      residuo falha no teste (t de Student a 0,1%) e restam 5\n"
       "  --orcamento         depois do resumo, o orcamento de erros: os modelos\n"
       "                      didatico e completo, o completo sem cada efeito e cada\n"
       "                      efeito sozinho, contra a referencia\n"

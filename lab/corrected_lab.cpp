@@ -219,6 +219,13 @@ void writeSatelliteDetail(std::FILE* out, long epochNumber, const LabEpoch& epoc
   std::fputs("\n\n", out);
 }
 
+void writeExclusions(std::FILE* out, const CorrectedOutcome& outcome) {
+  if (outcome.excludedCount == 0) return;
+  std::fputs("       excluidos pelo teste de residuos:", out);
+  for (int k = 0; k < outcome.excludedCount; ++k) std::fprintf(out, " G%02d", outcome.excluded[k]);
+  std::fputs("\n", out);
+}
+
 IonosphereCoefficients ionosphereOf(const NavigationReport& report) {
   IonosphereCoefficients c;
   c.present = report.hasIonosphere[0] && report.hasIonosphere[1];

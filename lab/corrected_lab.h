@@ -57,6 +57,9 @@ void writeSatelliteDetail(std::FILE* out, long epochNumber, const LabEpoch& epoc
                           const std::vector<SatelliteDetail>& detail,
                           const CorrectedOutcome& outcome);
 
+// Under an epoch's line, the satellites the residual check left out, when there are any.
+void writeExclusions(std::FILE* out, const CorrectedOutcome& outcome);
+
 // The coefficients of a navigation header as the conversion found them.
 IonosphereCoefficients ionosphereOf(const NavigationReport& report);
 

@@ -194,6 +194,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
                               outcome.z - reference.z, reference.geodetic);
     }
     if (!options.summaryOnly) writeEpochLine(out, epoch, outcome, enu);
+    if (!options.summaryOnly && corrected) writeExclusions(out, correctedRun.lastOutcome);
     if (context.detail != nullptr) {
       writeSatelliteDetail(out, number, epoch, detail, correctedRun.lastOutcome);
     }

@@ -508,12 +508,13 @@ CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const Ephem
 }
 
 double computeStudentCritical(int degreesOfFreedom) {
-  // Two-sided 1% points of Student's t, 1 to 30 degrees of freedom, then the normal's.
-  static const double kTable[30] = {63.657, 9.925, 5.841, 4.604, 4.032, 3.707, 3.499, 3.355,
-                                    3.250,  3.169, 3.106, 3.055, 3.012, 2.977, 2.947, 2.921,
-                                    2.898,  2.878, 2.861, 2.845, 2.831, 2.819, 2.807, 2.797,
-                                    2.787,  2.779, 2.771, 2.763, 2.756, 2.750};
+  // Two-sided 0.1% points of Student's t, 1 to 30 degrees of freedom, then the normal's:
+  // the worst of about ten satellites then fails by chance in about 1% of the epochs.
+  static const double kTable[30] = {636.619, 31.599, 12.924, 8.610, 6.869, 5.959, 5.408, 5.041,
+                                    4.781,   4.587,  4.437,  4.318, 4.221, 4.140, 4.073, 4.015,
+                                    3.965,   3.922,  3.883,  3.850, 3.819, 3.792, 3.768, 3.745,
+                                    3.725,   3.707,  3.690,  3.674, 3.659, 3.646};
   if (degreesOfFreedom < 1) return std::numeric_limits<double>::infinity();
   if (degreesOfFreedom <= 30) return kTable[degreesOfFreedom - 1];
-  return 2.576;
+  return 3.291;
 }

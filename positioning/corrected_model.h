@@ -209,5 +209,5 @@ CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const Ephem
                                      std::vector<SatelliteDetail>* detail = nullptr,
                                      double aprioriClock = 0.0);
 
-// Two-sided 1% critical value of Student's t with the given degrees of freedom (1 or more).
+// Two-sided 0.1% critical value of Student's t with the given degrees of freedom (1 or more).
 double computeStudentCritical(int degreesOfFreedom);

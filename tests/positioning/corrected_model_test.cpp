@@ -355,7 +355,7 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
     int keep;             // satellites kept in the data
     bool expectExcluded;  // at least 5 must remain after the exclusion
   };
-  const Case cases[] = {{30.0, 0, true}, {0.0, 0, false}, {30.0, 5, false}, {30.0, 6, true}};
+  const Case cases[] = {{30.0, 0, true}, {0.0, 0, false}, {30.0, 5, false}, {30.0, 7, true}};
   for (const Case& c : cases) {
     Extras extras;
     extras.noise = 0.3;
@@ -492,10 +492,10 @@ TEST(EffectNamesTest, EveryEffectHasOneName) {
 
 TEST(StudentCriticalTest, ClosedFormsForOneAndTwoDegrees) {
   // t with 1 degree is Cauchy: tan(pi (p - 1/2)); with 2, (2p - 1) / sqrt(2 p (1 - p)).
-  const double p = 0.995;
+  const double p = 0.9995;
   EXPECT_NEAR(computeStudentCritical(1), std::tan(kPi * (p - 0.5)), 1e-3);
   EXPECT_NEAR(computeStudentCritical(2), (2 * p - 1) / std::sqrt(2 * p * (1 - p)), 1e-3);
-  EXPECT_NEAR(computeStudentCritical(200), 2.576, 0.03);
+  EXPECT_NEAR(computeStudentCritical(200), 3.291, 0.05);
   for (int f = 1; f < 40; ++f) EXPECT_GE(computeStudentCritical(f), computeStudentCritical(f + 1));
 }
 
