@@ -561,13 +561,6 @@ bool scanDouble(FieldScanner& in, double& value) {
   return true;
 }
 
-bool scanValue(FieldScanner& in, std::string& text) {
-  std::string_view view;
-  const bool read = scanValueText(in, view);
-  text.assign(view.data(), view.size());
-  return read;
-}
-
 bool scanValueText(FieldScanner& in, std::string_view& text) {
   text = {};
   // The usual case in one pass over the block: a few blanks, then the value, both ending

@@ -58,18 +58,15 @@ bool scanDouble(FieldScanner& in, double& value);
 
 // Reads one navigation value as text: white space skipped, then up to the next white space
 // or up to a sign that directly follows a digit or point (a glued negative neighbour).
-// False at the end of the file.
-bool scanValue(FieldScanner& in, std::string& text);
-
-// scanValue without a copy: text shows the value where it lies in the read-ahead block (or
-// in a copy when it crosses the block's edge) and stays valid until the next read from in.
+// False at the end of the file. text shows the value where it lies in the read-ahead block
+// (or in a copy when it crosses the block's edge) and stays valid until the next read from in.
 bool scanValueText(FieldScanner& in, std::string_view& text);
 
 // A navigation value that is a plain number, the common case, read and converted in one
 // pass: white space, then a sign, digits with a point and a D, E or e exponent, ending at
 // white space or a sign glued to it, at most 19 characters, and an exact conversion (a
 // mantissa of at most 2^53 and a power of ten of at most 22: one multiplication or division
-// rounds as strtod does). It is what scanValue and the D-for-E conversion of the value give.
+// rounds as strtod does). It is what scanValueText and the D-for-E conversion of the value give.
 // False, with nothing taken, for any other value: the general reads then take it.
 bool scanPlainValue(FieldScanner& in, double& value);
 

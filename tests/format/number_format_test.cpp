@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 enum class Kind { kFixed, kExponent };
@@ -157,13 +159,6 @@ TEST(NumberFormat, IntegersMatchPrintf) {
   }
 }
 
-std::string fileText(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  for (int c = std::getc(file); c != EOF; c = std::getc(file)) text.push_back(static_cast<char>(c));
-  return text;
-}
-
 TEST(TextWriter, WritesTheSameLineAsOnePrintf) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -177,7 +172,7 @@ TEST(TextWriter, WritesTheSameLineAsOnePrintf) {
   std::snprintf(expected, sizeof expected, "\n\t  X \t\t[%d] = %lf [%15.3lf] %1.5E|%2d%1.2E", 7,
                 -15316734.123456789, -0.0, -1.67373e-4, -3,
                 std::numeric_limits<double>::infinity());
-  EXPECT_EQ(fileText(file), expected);
+  EXPECT_EQ(support::contentsOf(file), expected);
   std::fclose(file);
 }
 
@@ -201,7 +196,7 @@ TEST(TextWriter, LinesLongerThanItsBufferKeepTheirOrder) {
     line.integer(42);
     expected += "42";
   }
-  EXPECT_EQ(fileText(file), expected);
+  EXPECT_EQ(support::contentsOf(file), expected);
   std::fclose(file);
 }
 

@@ -22,6 +22,7 @@ using testing_support::CapturedProblems;
 using testing_support::kConstellation;
 using testing_support::kConstellationSize;
 using testing_support::kStation;
+using testing_support::occurrences;
 using testing_support::ScriptedInput;
 
 // The approximate position of the header: some tens of metres from the station.
@@ -42,14 +43,6 @@ Transcript process(DataStore& store, const std::string& answers) {
   Transcript run{testing_support::readAll(out), err.text()};
   std::fclose(out);
   return run;
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 std::string format(const char* pattern, double value) {

@@ -6,6 +6,7 @@
 #include "tests/support/console_binding.h"
 #include "tests/support/files.h"
 #include "tests/support/store_builder.h"
+#include "tests/support/text.h"
 
 // The shared test helpers under the names the engine's tests use.
 namespace testing_support {
@@ -17,6 +18,7 @@ using support::CircularOrbit;
 using support::EpochTime;
 using support::makeRecord;
 using support::makeStore;
+using support::occurrences;
 using support::ScriptedInput;
 using support::setEpoch;
 

@@ -16,6 +16,14 @@ namespace {
 
 using rinex_test::fileWithText;
 
+// scanValueText with its text copied, as the tests keep it past the next read.
+bool scanValue(FieldScanner& in, std::string& text) {
+  std::string_view view;
+  const bool read = scanValueText(in, view);
+  text.assign(view.data(), view.size());
+  return read;
+}
+
 struct NumberCase {
   const char* label;
   const char* text;
@@ -224,10 +232,10 @@ TEST(FieldScanner, EndlessFieldEndsTheFileWithAMessage) {
     std::fputs(" 1 2 3", file.get());
     std::rewind(file.get());
     FieldScanner in = makeFieldScanner(file.get());
-    testing::internal::CaptureStderr();
+    support::CapturedProblems problems;
     EXPECT_FALSE(row.scan(in));
     EXPECT_TRUE(atEndOfText(in));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(problems.text(),
               "\nCampo com mais de 16777216 caracteres: o resto do arquivo nao foi lido.\n");
   }
 }

@@ -58,9 +58,9 @@ void expectChosenRecord(const EphemerisRecord& record, int prn, int hour,
 
 std::string readText(const std::string& text, DataStore& store) {
   auto file = fileWithText(text);
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readEphemerides(file.get(), store);
-  return testing::internal::GetCapturedStderr();
+  return problems.text();
 }
 
 TEST(ParseDExponentValue, ReplacesUpperCaseDInTheFirstNineteenCharacters) {
@@ -100,9 +100,9 @@ TEST(NavigationReader, ReadsTheStandardFixture) {
   auto store = rinex_test::makeStore();
   std::FILE* file = std::fopen(fixturePath("standard.05n").c_str(), "r");
   ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readEphemerides(file, *store);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(problems.text(), "");
   std::fclose(file);
   ASSERT_EQ(store->ephemerisCount, 2);
 
@@ -359,9 +359,9 @@ TEST_F(NavigationDialogue, FailedOpenAfterAGoodLoadChangesNothing) {
     SCOPED_TRACE(name);
     answer(name);
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    support::CapturedProblems captured;
     readNavigationFile(*store);
-    const std::string problems = testing::internal::GetCapturedStderr();
+    const std::string problems = captured.text();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), kDialogue);
     EXPECT_EQ(problems, "******* FALHA AO ABRIR !! ********* " + name + "\n");
     EXPECT_EQ(store->ephemerisCount, 2);

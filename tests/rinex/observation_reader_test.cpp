@@ -62,10 +62,10 @@ struct ReadResult {
 ReadResult readText(const std::string& text, int epochs, DataStore& store) {
   auto file = fileWithText(text);
   auto progress = emptyFile();
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readObservations(file.get(), epochs, store, progress.get());
   ReadResult result;
-  result.problems = testing::internal::GetCapturedStderr();
+  result.problems = problems.text();
   result.progress = contentsOf(progress.get());
   return result;
 }
@@ -75,10 +75,10 @@ ReadResult readFixture(const std::string& name, int epochs, DataStore& store) {
   EXPECT_NE(file, nullptr) << name;
   if (file == nullptr) return {};
   auto progress = emptyFile();
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readObservations(file, epochs, store, progress.get());
   ReadResult result;
-  result.problems = testing::internal::GetCapturedStderr();
+  result.problems = problems.text();
   result.progress = contentsOf(progress.get());
   std::fclose(file);
   return result;
@@ -565,9 +565,9 @@ TEST_F(ObservationDialogue, FailedOpenAfterAGoodLoadChangesNothing) {
     SCOPED_TRACE(name);
     answer(name + " 1");
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    support::CapturedProblems captured;
     readObservationFile(*store);
-    const std::string problems = testing::internal::GetCapturedStderr();
+    const std::string problems = captured.text();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, kDialogue);
     EXPECT_EQ(problems, "******* FALHA AO ABRIR !! ********* " + name + "\n");

@@ -90,9 +90,9 @@ TEST(RealNavigationFiles, EveryRinexTwoFileLoadsEveryRecord) {
     auto store = rinex_test::makeStore();
     std::FILE* file = std::fopen(path.c_str(), "r");
     ASSERT_NE(file, nullptr);
-    testing::internal::CaptureStderr();
+    support::CapturedProblems problems;
     readEphemerides(file, *store);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(problems.text(), "");
     std::fclose(file);
     ASSERT_EQ(store->ephemerisCount, static_cast<int>(expected.size()));
     for (std::size_t r = 0; r < expected.size(); ++r) {
@@ -141,9 +141,9 @@ TEST(RealNavigationFiles, RinexThreeFileIsRefused) {
   store->ephemerisCount = 4;
   std::FILE* file = std::fopen(path.c_str(), "r");
   ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStderr();
+  support::CapturedProblems captured;
   readEphemerides(file, *store);
-  const std::string problems = testing::internal::GetCapturedStderr();
+  const std::string problems = captured.text();
   std::fclose(file);
   EXPECT_EQ(store->ephemerisCount, 4);
   EXPECT_NE(problems.find("Arquivo RINEX versao 3.02: este leitor aceita somente a versao 2"),
@@ -190,9 +190,9 @@ TEST(RealObservationFiles, EachIsRefusedWithItsReason) {
     std::FILE* file = std::fopen(path.c_str(), "r");
     ASSERT_NE(file, nullptr);
     auto progress = rinex_test::emptyFile();
-    testing::internal::CaptureStderr();
+    support::CapturedProblems captured;
     readObservations(file, kMaxEpochs, *store, progress.get());
-    const std::string problems = testing::internal::GetCapturedStderr();
+    const std::string problems = captured.text();
     std::fclose(file);
     EXPECT_EQ(store->epochCount, 0);
     EXPECT_EQ(rinex_test::contentsOf(progress.get()), "");

@@ -8,6 +8,7 @@
 #include "tests/support/console_binding.h"
 #include "tests/support/files.h"
 #include "tests/support/store_builder.h"
+#include "tests/support/text.h"
 
 // The shared test helpers under the names the readers' tests use.
 namespace rinex_test {
@@ -18,16 +19,11 @@ using support::fileExists;
 using support::FilePointer;
 using support::fileWithText;
 using support::makeStore;
+using support::occurrences;
 using support::realDataPath;
 
 inline std::string fixturePath(const std::string& name) {
   return support::fixturePath("rinex/" + name);
-}
-
-inline int occurrences(const std::string& text, const std::string& piece) {
-  int count = 0;
-  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-  return count;
 }
 
 // A reader's dialogue half takes its answers from the console's token stream.
