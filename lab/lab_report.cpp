@@ -88,6 +88,28 @@ void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& re
                summary.meanGeodetic.longitude * kDegreesPerRadian, summary.meanGeodetic.height);
 }
 
+void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code) {
+  const struct {
+    long count;
+    const char* what;
+  } items[] = {
+      {counts.nonGpsSatellites, "satelites de outros sistemas"},
+      {counts.satellitesWithoutCode, "satelites GPS sem o codigo"},
+      {counts.satellitesOverLimit, "satelites alem de 20 por epoca"},
+      {counts.epochsWithoutCode, "epocas sem satelite com o codigo"},
+      {counts.events, "eventos (flags 2 a 5)"},
+      {counts.cycleSlipEpochs, "registros de perda de ciclo (flag 6)"},
+  };
+  bool any = false;
+  for (const auto& item : items) {
+    if (item.count == 0) continue;
+    if (!any) std::fprintf(out, "Deixados de fora na leitura (codigo %s):", code);
+    std::fprintf(out, "%s %ld %s", any ? "," : "", item.count, item.what);
+    any = true;
+  }
+  if (any) std::fputs("\n", out);
+}
+
 void writeCsvHeading(std::FILE* out) {
   std::fputs(
       "semana,segundos_semana,data,hora,satelites_observados,satelites_usados,pdop,"

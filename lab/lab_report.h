@@ -6,6 +6,7 @@
 #include "lab/geodesy.h"
 #include "lab/lab_summary.h"
 #include "positioning/epoch_result.h"
+#include "rinex_std/observation_reader.h"
 
 // Where the east-north-up frame sits and where its origin came from.
 struct Reference {
@@ -21,6 +22,10 @@ void writeEpochLine(std::FILE* out, const LabEpoch& epoch, const EpochResult& ou
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
                   const char* modelName);
+
+// One line of what the reader left out of the epochs processed, each kind with its count
+// (nothing when it left nothing out).
+void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code);
 
 // CSV: a header row, then a row an epoch; dot decimals, empty fields for values an epoch
 // does not have.

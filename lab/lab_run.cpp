@@ -216,6 +216,18 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     outputs.discard();
     return refuse(err, options.observationPath, error);
   }
+  const ObservationCounts& counts = input.reader.counts;
+  if (counts.stoppedInsideEpoch) {
+    std::fprintf(err,
+                 "tavorin-lab: aviso: %s termina dentro da epoca da linha %ld, que fica de fora\n",
+                 options.observationPath.c_str(), counts.cutEpochLine);
+  }
+  if (counts.stoppedAtNewSite) {
+    std::fprintf(err,
+                 "tavorin-lab: aviso: um evento muda a posicao aproximada depois da linha %ld; "
+                 "o resto de %s fica de fora\n",
+                 counts.lastLineRead, options.observationPath.c_str());
+  }
 
   if (!points.good()) {
     outputs.discard();
@@ -225,6 +237,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   const LabSummary summary = summarise(points, sums);
   if (!options.summaryOnly) std::fputs("\n", out);
   writeSummary(out, summary, reference, model->name);
+  writeReaderCounts(out, counts, input.reader.codeType.c_str());
   if (options.budget) writeErrorBudget(out, budget);
   if (options.detailEpoch > summary.epochs) {
     std::fprintf(err, "tavorin-lab: aviso: --detalhe %d alem das %ld epocas\n", options.detailEpoch,

@@ -288,6 +288,18 @@ class RefusedInput(unittest.TestCase):
         self.assertEqual(old.read_text(), "kept\n")
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["broken.23o", "old.csv"])
 
+    def test_a_file_cut_inside_its_last_epoch_warns_and_goes_on(self):
+        lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
+        last = max(i for i, l in enumerate(lines) if l.startswith(" 23  5 17 13"))
+        cut = self.folder / "cut.23o"
+        cut.write_text("".join(lines[:last + 4]) + lines[last + 4][:30])
+        target = self.folder / "a.csv"
+        r = run([cut, self.nav, "--csv", target])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(f"termina dentro da epoca da linha {last + 1}, que fica de fora", r.stderr)
+        self.assertIn("Resumo: 29 epocas", r.stdout)
+        self.assertEqual(len(target.read_text().splitlines()), 30)
+
     def test_missing_files_and_a_navigation_file_without_records(self):
         obs = EXAMPLES / "exem1370.23o"
         header = self.folder / "header.23n"
@@ -342,6 +354,8 @@ class RealStation(unittest.TestCase):
             self.assertEqual(len(rows), 120)
             self.assertTrue(all(row["estado"] == "ok" for row in rows))
             self.assertIn("Estados: ok 120,", r.stdout)
+            # The data folder's README: three flag-4 events (RINEX FILE SPLICE) in the hour.
+            self.assertIn("Deixados de fora na leitura (codigo C1): 3 eventos", r.stdout)
             expected = program_results(obs, nav, folder)
             self.assertEqual([(r["x_m"], r["y_m"], r["z_m"]) for r in rows[:30]], expected)
             # The model leaves out the Earth's rotation during travel (about 30 m east here),
