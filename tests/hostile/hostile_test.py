@@ -682,9 +682,16 @@ class LabHostileFiles(ProgramTestCase):
         super().setUp()
 
     def test_cases(self):
+        self.run_cases([])
+
+    def test_cases_with_the_corrected_model(self):
+        self.run_cases(["--modelo", "completo", "--orcamento", "--raim", "--detalhe", "1",
+                        "--ionosfera", "livre"])
+
+    def run_cases(self, options):
         for role in ("obs", "nav"):
             for label, make, output, message in self.CASES:
-                with self.subTest(role=role, case=label):
+                with self.subTest(role=role, case=label, options=options):
                     folder = self.subfolder()
                     if output == "out.d":
                         os.mkdir(os.path.join(folder, output))
@@ -696,7 +703,8 @@ class LabHostileFiles(ProgramTestCase):
                             nav = make(folder)
                     env, start = capped_memory(LAB)
                     result = subprocess.run(
-                        [LAB, obs, nav, "--csv", output, "--grafico", "p.svg", "--kml", "p.kml"],
+                        [LAB, obs, nav, "--csv", output, "--grafico", "p.svg", "--kml", "p.kml"]
+                        + options,
                         cwd=folder, capture_output=True, timeout=120, env=env, preexec_fn=start)
                     err = result.stderr.decode("latin-1")
                     self.assertNotIn("Sanitizer", err)
