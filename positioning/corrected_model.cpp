@@ -383,24 +383,50 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       out.status = CorrectedStatus::underdetermined;
       break;
     }
+    // The ten distinct sums of the symmetric normal matrix; the clock column is all ones.
     double rhs[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c) normal[r][c] = geometry[r][c] = 0.0;
+    double n[10] = {};
+    double g[10] = {};
     for (int k = 0; k < fit.count; ++k) {
       const Row& row = fit.rows[k];
-      for (int r = 0; r < 4; ++r) {
-        rhs[r] += row.weight * row.a[r] * row.misclosure;
-        for (int c = 0; c <= r; ++c) {
-          normal[r][c] += row.weight * row.a[r] * row.a[c];
-          geometry[r][c] += row.a[r] * row.a[c];
-        }
+      const double w = row.weight;
+      const double w0 = w * row.a[0];
+      const double w1 = w * row.a[1];
+      const double w2 = w * row.a[2];
+      n[0] += w0 * row.a[0];
+      n[1] += w1 * row.a[0];
+      n[2] += w1 * row.a[1];
+      n[3] += w2 * row.a[0];
+      n[4] += w2 * row.a[1];
+      n[5] += w2 * row.a[2];
+      n[6] += w0;
+      n[7] += w1;
+      n[8] += w2;
+      n[9] += w;
+      rhs[0] += w0 * row.misclosure;
+      rhs[1] += w1 * row.misclosure;
+      rhs[2] += w2 * row.misclosure;
+      rhs[3] += w * row.misclosure;
+      if (options.quality) {
+        g[0] += row.a[0] * row.a[0];
+        g[1] += row.a[1] * row.a[0];
+        g[2] += row.a[1] * row.a[1];
+        g[3] += row.a[2] * row.a[0];
+        g[4] += row.a[2] * row.a[1];
+        g[5] += row.a[2] * row.a[2];
+        g[6] += row.a[0];
+        g[7] += row.a[1];
+        g[8] += row.a[2];
+        g[9] += 1.0;
       }
     }
-    for (int r = 0; r < 4; ++r)
-      for (int c = r + 1; c < 4; ++c) {
-        normal[r][c] = normal[c][r];
-        geometry[r][c] = geometry[c][r];
+    // Lower-triangle order of n and g: (0,0) (1,0) (1,1) (2,0) (2,1) (2,2) (3,0) .. (3,3).
+    for (int r = 0, k = 0; r < 4; ++r) {
+      for (int c = 0; c <= r; ++c, ++k) {
+        normal[r][c] = normal[c][r] = n[k];
+        geometry[r][c] = geometry[c][r] = g[k];
       }
+    }
     if (!solveNormal(normal, rhs, update)) {
       out.status = CorrectedStatus::invalid;
       break;
