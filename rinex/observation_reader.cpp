@@ -1,5 +1,5 @@
 // Reads an observation file as whitespace-separated words, not by columns. The standard
-// column layout is read by the converter's readers; the two read different layouts and stay
+// column layout has its own reader in rinex_std/; the two read different layouts and stay
 // apart on purpose.
 #include "rinex/observation_reader.h"
 

@@ -7,7 +7,7 @@
 
 // What the two token readers share: the place they stand in the file for their messages,
 // the integer field, the problem report and the header skip. The standard column layout is
-// read elsewhere, by the converter's readers; it is a different layout and kept apart.
+// read by rinex_std/, a different layout kept apart on purpose.
 
 // How a reader names what it reads in its messages.
 struct ReadingUnit {
