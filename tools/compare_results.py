@@ -9,7 +9,7 @@ import math
 import re
 import sys
 
-from make_examples import east_north_up
+from gps_model import east_north_up
 
 BLOCK = re.compile(r"Epoca (\d+)\nX = *(\S+) m\nY = *(\S+) m\nZ = *(\S+) m\nREC = (\S+) seg\n")
 

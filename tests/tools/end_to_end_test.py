@@ -42,16 +42,18 @@ import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+import example_files as files  # noqa: E402
+import gps_model as model  # noqa: E402
 import make_examples as gen  # noqa: E402
 
 PROGRAM = None
 FOLDER = None
-C = gen.SPEED_OF_LIGHT
+C = model.SPEED_OF_LIGHT
 PROGRAM_GM = 3.98601e14
 PROGRAM_EARTH_ROTATION = 7.292115147e-5
 MARGIN = 0.1  # m
 SESSION = ("1 %s 30\n2\n3 %s\n4\n5\n1 resultado.txt\n0\n"
-           % (gen.OBSERVATION_NAME, gen.NAVIGATION_NAME))
+           % (files.OBSERVATION_NAME, files.NAVIGATION_NAME))
 HEADER = b"\r\nCoordenadas Ajustadas e Erro do Rel\xf3gio do Receptor:\r\n"
 # Coordinates are right-aligned in six characters or more, hence the blanks.
 BLOCK = re.compile(rb"\r\nEpoca (\d+)\r\nX = *(-?\d+\.\d{3}) m\r\nY = *(-?\d+\.\d{3}) m\r\n"
@@ -62,7 +64,7 @@ TERMS = ("rotation", "relativity", "group delay", "troposphere", "constants", "c
 
 def run_session():
     with tempfile.TemporaryDirectory() as work:
-        for name in (gen.OBSERVATION_NAME, gen.NAVIGATION_NAME):
+        for name in (files.OBSERVATION_NAME, files.NAVIGATION_NAME):
             shutil.copy(FOLDER / name, work)
         result = subprocess.run([PROGRAM], input=SESSION.encode("ascii"), cwd=work,
                                 capture_output=True, timeout=120)
@@ -73,7 +75,7 @@ def run_session():
 def read_truth():
     receiver = {}
     section = None
-    for line in (FOLDER / gen.TRUTH_NAME).read_text(encoding="ascii").splitlines():
+    for line in (FOLDER / files.TRUTH_NAME).read_text(encoding="ascii").splitlines():
         line = line.split("#", 1)[0].strip()
         if line.startswith("["):
             section = line.strip("[]")
@@ -111,20 +113,20 @@ def range_errors(epoch, receiver):
         eph = o.ephemeris
         s_rx = o.sat_receive_frame
         s_tx = o.sat_transmit_frame
-        rho = gen.distance(s_rx, receiver)
+        rho = model.distance(s_rx, receiver)
         rows.append([-(s_rx[q] - receiver[q]) / rho for q in range(3)] + [1.0])
         # The program's transmit time: epoch time minus the travel time it forms with its
         # clock estimate, which settles near minus the receiver clock offset.
         program_clock = eph.af0 + eph.af1 * (epoch.receive_sow - o.c1 / C - eph.toe)
         program_transmit = (epoch.receive_sow - o.c1 / C - epoch.receiver_clock
                             - program_clock)
-        at_program_time, _ = gen.broadcast_position(eph, program_transmit)
-        with_program_constants, _ = gen.broadcast_position(
+        at_program_time, _ = model.broadcast_position(eph, program_transmit)
+        with_program_constants, _ = model.broadcast_position(
             eph, o.transmit_time, gm=PROGRAM_GM, earth_rotation=PROGRAM_EARTH_ROTATION)
-        tx_range = gen.distance(s_tx, receiver)
+        tx_range = model.distance(s_tx, receiver)
         delta["rotation"].append(-(tx_range - rho))
-        delta["clock time"].append(-(gen.distance(at_program_time, receiver) - tx_range))
-        delta["constants"].append(-(gen.distance(with_program_constants, receiver) - tx_range))
+        delta["clock time"].append(-(model.distance(at_program_time, receiver) - tx_range))
+        delta["constants"].append(-(model.distance(with_program_constants, receiver) - tx_range))
         delta["relativity"].append(-C * o.relativity)
         delta["group delay"].append(C * o.tgd)
         delta["troposphere"].append(o.troposphere)

@@ -7,21 +7,22 @@ import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+import gps_model as model  # noqa: E402
 import make_examples as gen  # noqa: E402
 
 SQRT_A = 5153.7
 A = SQRT_A ** 2
-MEAN_MOTION = math.sqrt(gen.GM / A ** 3)
+MEAN_MOTION = math.sqrt(model.GM / A ** 3)
 
 
 def ephemeris(**changes):
     """A record with no perturbations at all: circular, no harmonics, no drifts."""
-    values = [0.0] * len(gen.VALUE_NAMES)
-    values[gen.SLOT["sqrt_a"]] = SQRT_A
-    values[gen.SLOT["toe"]] = 259200.0
+    values = [0.0] * len(model.VALUE_NAMES)
+    values[model.SLOT["sqrt_a"]] = SQRT_A
+    values[model.SLOT["toe"]] = 259200.0
     for name, value in changes.items():
-        values[gen.SLOT[name]] = value
-    return gen.Ephemeris(prn=1, toc=(0, 0, 0.0), toc_sow=values[gen.SLOT["toe"]],
+        values[model.SLOT[name]] = value
+    return model.Ephemeris(prn=1, toc=(0, 0, 0.0), toc_sow=values[model.SLOT["toe"]],
                          values=values)
 
 
@@ -55,12 +56,12 @@ class NavigationValueFormat(unittest.TestCase):
         ]
         for value, text in rows:
             with self.subTest(value=value):
-                self.assertEqual(gen.format_d19(value), text)
+                self.assertEqual(model.format_d19(value), text)
 
     def test_reads_back_to_twelve_significant_digits(self):
         for value in (-0.216561607311, 7.29e-5, 26559999.123456):
             with self.subTest(value=value):
-                back = gen.read_d19(gen.format_d19(value))
+                back = model.read_d19(model.format_d19(value))
                 self.assertAlmostEqual(back, value, delta=abs(value) * 5e-12)
 
 
@@ -68,31 +69,31 @@ class TimeAndCoordinates(unittest.TestCase):
     def test_seconds_of_week_of_a_wednesday(self):
         # 17 May 2023 is a Wednesday, day 3 of GPS week 2262 (which began on 14 May).
         date = datetime.date(2023, 5, 17)
-        self.assertEqual(gen.gps_week(date), 2262)
-        self.assertEqual(gen.seconds_of_week(date, 13, 20, 0.0), 3 * 86400 + 48000)
+        self.assertEqual(model.gps_week(date), 2262)
+        self.assertEqual(model.seconds_of_week(date, 13, 20, 0.0), 3 * 86400 + 48000)
 
     def test_half_week_wrap(self):
-        self.assertEqual(gen.wrap_half_week(400000.0), 400000.0 - 604800.0)
-        self.assertEqual(gen.wrap_half_week(-400000.0), -400000.0 + 604800.0)
-        self.assertEqual(gen.wrap_half_week(302400.0), 302400.0)
-        self.assertEqual(gen.wrap_half_week(-1000.0), -1000.0)
+        self.assertEqual(model.wrap_half_week(400000.0), 400000.0 - 604800.0)
+        self.assertEqual(model.wrap_half_week(-400000.0), -400000.0 + 604800.0)
+        self.assertEqual(model.wrap_half_week(302400.0), 302400.0)
+        self.assertEqual(model.wrap_half_week(-1000.0), -1000.0)
 
     def test_ellipsoid_points(self):
-        b = gen.WGS84_A * (1.0 - gen.WGS84_F)
-        close(self, gen.geodetic_to_ecef(0.0, 0.0, 0.0), (gen.WGS84_A, 0.0, 0.0), 1e-6)
-        close(self, gen.geodetic_to_ecef(0.0, 90.0, 100.0), (0.0, gen.WGS84_A + 100.0, 0.0),
+        b = model.WGS84_A * (1.0 - model.WGS84_F)
+        close(self, model.geodetic_to_ecef(0.0, 0.0, 0.0), (model.WGS84_A, 0.0, 0.0), 1e-6)
+        close(self, model.geodetic_to_ecef(0.0, 90.0, 100.0), (0.0, model.WGS84_A + 100.0, 0.0),
               1e-6)
-        close(self, gen.geodetic_to_ecef(90.0, 0.0, 0.0), (0.0, 0.0, b), 1e-6)
+        close(self, model.geodetic_to_ecef(90.0, 0.0, 0.0), (0.0, 0.0, b), 1e-6)
         self.assertAlmostEqual(b, 6356752.3142, delta=1e-4)
 
     def test_local_axes_at_latitude_and_longitude_zero(self):
-        close(self, gen.east_north_up(0.0, 0.0, (1.0, 0.0, 0.0)), (0.0, 0.0, 1.0), 1e-15)
-        close(self, gen.east_north_up(0.0, 0.0, (0.0, 1.0, 0.0)), (1.0, 0.0, 0.0), 1e-15)
-        close(self, gen.east_north_up(0.0, 0.0, (0.0, 0.0, 1.0)), (0.0, 1.0, 0.0), 1e-15)
+        close(self, model.east_north_up(0.0, 0.0, (1.0, 0.0, 0.0)), (0.0, 0.0, 1.0), 1e-15)
+        close(self, model.east_north_up(0.0, 0.0, (0.0, 1.0, 0.0)), (1.0, 0.0, 0.0), 1e-15)
+        close(self, model.east_north_up(0.0, 0.0, (0.0, 0.0, 1.0)), (0.0, 1.0, 0.0), 1e-15)
 
     def test_a_point_fixed_in_space_drifts_west_in_the_turning_frame(self):
         # The Earth turns east (about +z): a point on the x axis ends up on the -y side.
-        close(self, gen.rotate_z((1.0, 0.0, 5.0), math.pi / 2.0), (0.0, -1.0, 5.0), 1e-15)
+        close(self, model.rotate_z((1.0, 0.0, 5.0), math.pi / 2.0), (0.0, -1.0, 5.0), 1e-15)
 
 
 class BroadcastOrbit(unittest.TestCase):
@@ -101,38 +102,38 @@ class BroadcastOrbit(unittest.TestCase):
         node0 = 0.5
         eph = ephemeris(i0=inclination, omega0=node0)
         toe = eph.toe
-        position, _ = gen.broadcast_position(eph, toe)
-        node = node0 - gen.EARTH_ROTATION * toe
+        position, _ = model.broadcast_position(eph, toe)
+        node = node0 - model.EARTH_ROTATION * toe
         close(self, position, (A * math.cos(node), A * math.sin(node), 0.0), 1e-6)
 
         quarter = math.pi / 2.0 / MEAN_MOTION
-        position, _ = gen.broadcast_position(eph, toe + quarter)
-        node = node0 - gen.EARTH_ROTATION * (toe + quarter)
+        position, _ = model.broadcast_position(eph, toe + quarter)
+        node = node0 - model.EARTH_ROTATION * (toe + quarter)
         want = (-A * math.cos(inclination) * math.sin(node),
                 A * math.cos(inclination) * math.cos(node), A * math.sin(inclination))
         close(self, position, want, 1e-5)
 
     def test_eccentric_orbit_is_nearest_at_perigee_and_farthest_half_a_period_on(self):
         eph = ephemeris(e=0.02)
-        position, anomaly = gen.broadcast_position(eph, eph.toe)
+        position, anomaly = model.broadcast_position(eph, eph.toe)
         self.assertAlmostEqual(math.sqrt(sum(c * c for c in position)), A * 0.98, delta=1e-6)
         self.assertAlmostEqual(anomaly, 0.0, delta=1e-15)
-        position, anomaly = gen.broadcast_position(eph, eph.toe + math.pi / MEAN_MOTION)
+        position, anomaly = model.broadcast_position(eph, eph.toe + math.pi / MEAN_MOTION)
         self.assertAlmostEqual(math.sqrt(sum(c * c for c in position)), A * 1.02, delta=1e-6)
         self.assertAlmostEqual(anomaly, math.pi, delta=1e-12)
 
     def test_eccentric_anomaly_solves_keplers_equation(self):
         e = 0.02
         eph = ephemeris(e=e, m0=1.0)
-        _, anomaly = gen.broadcast_position(eph, eph.toe)
+        _, anomaly = model.broadcast_position(eph, eph.toe)
         self.assertAlmostEqual(anomaly - e * math.sin(anomaly), 1.0, delta=1e-15)
 
     def test_harmonic_corrections_at_argument_of_latitude_zero(self):
         # At phi = 0 only the cosine terms act: radius + Crc, latitude + Cuc, inclination + Cic.
         eph = ephemeris(crc=100.0, cuc=1e-6, cic=1e-3, crs=50.0, cus=5e-6, cis=5e-3)
-        position, _ = gen.broadcast_position(eph, eph.toe)
+        position, _ = model.broadcast_position(eph, eph.toe)
         radius = A + 100.0
-        node = -gen.EARTH_ROTATION * eph.toe
+        node = -model.EARTH_ROTATION * eph.toe
         u = 1e-6
         want = (radius * (math.cos(u) * math.cos(node) - math.sin(u) * math.cos(1e-3)
                           * math.sin(node)),
@@ -143,21 +144,21 @@ class BroadcastOrbit(unittest.TestCase):
 
     def test_a_week_later_wraps_back_to_the_reference_time(self):
         eph = ephemeris(e=0.01, i0=0.95, omega0=1.0, m0=0.3, omega_dot=-8e-9)
-        here, _ = gen.broadcast_position(eph, eph.toe + 100.0)
-        week_on, _ = gen.broadcast_position(eph, eph.toe + 100.0 + gen.WEEK)
+        here, _ = model.broadcast_position(eph, eph.toe + 100.0)
+        week_on, _ = model.broadcast_position(eph, eph.toe + 100.0 + model.WEEK)
         self.assertEqual(here, week_on)
 
 
 class Clocks(unittest.TestCase):
     def test_clock_polynomial_about_toc(self):
         eph = ephemeris(af0=1e-4, af1=1e-11, af2=1e-18)
-        self.assertAlmostEqual(gen.clock_polynomial(eph, eph.toc_sow + 1000.0),
+        self.assertAlmostEqual(model.clock_polynomial(eph, eph.toc_sow + 1000.0),
                                1e-4 + 1e-8 + 1e-12, delta=1e-20)
 
     def test_relativistic_term_at_a_quarter_turn_of_the_eccentric_anomaly(self):
         eph = ephemeris(e=0.01)
         # F e sqrt(A) = -4.442807633e-10 * 0.01 * 5153.7 = -2.28970...e-8 s
-        self.assertAlmostEqual(gen.relativistic_term(eph, math.pi / 2.0), -2.2897e-8,
+        self.assertAlmostEqual(model.relativistic_term(eph, math.pi / 2.0), -2.2897e-8,
                                delta=1e-12)
 
 
@@ -165,19 +166,19 @@ class LightTime(unittest.TestCase):
     def test_range_exceeds_the_transmit_frame_range_by_the_sagnac_term(self):
         # A satellite about 20000 km above a site: the standard first-order Earth rotation
         # correction (omega / c)(x_s y_r - y_s x_r) accounts for the difference.
-        receiver = gen.geodetic_to_ecef(-22.0, -47.9, 850.0)
+        receiver = model.geodetic_to_ecef(-22.0, -47.9, 850.0)
         eph = ephemeris(i0=0.96, omega0=-0.1, m0=-0.6)
         receive = eph.toe + 600.0
         tau, transmit, sat_tx, sat_rx, _ = gen.solve_light_time(eph, receiver, receive)
         self.assertGreater(tau, 0.064)
         self.assertLess(tau, 0.090)
         self.assertAlmostEqual(transmit, receive - tau, delta=1e-12)
-        self.assertAlmostEqual(gen.distance(sat_rx, receiver), gen.SPEED_OF_LIGHT * tau,
+        self.assertAlmostEqual(model.distance(sat_rx, receiver), model.SPEED_OF_LIGHT * tau,
                                delta=1e-5)
-        sagnac = gen.EARTH_ROTATION / gen.SPEED_OF_LIGHT * (
+        sagnac = model.EARTH_ROTATION / model.SPEED_OF_LIGHT * (
             sat_tx[0] * receiver[1] - sat_tx[1] * receiver[0])
         self.assertGreater(abs(sagnac), 1.0)
-        self.assertAlmostEqual(gen.SPEED_OF_LIGHT * tau - gen.distance(sat_tx, receiver),
+        self.assertAlmostEqual(model.SPEED_OF_LIGHT * tau - model.distance(sat_tx, receiver),
                                sagnac, delta=1e-3)
 
 
@@ -202,11 +203,11 @@ class EphemerisChoice(unittest.TestCase):
             eph = ephemeris(toe=toe)
             eph.prn = prn
             records.append(eph)
-        self.assertIs(gen.nearest_ephemeris(records, 1, 3000.0), records[0])
-        self.assertIs(gen.nearest_ephemeris(records, 1, 3700.0), records[1])
-        self.assertIs(gen.nearest_ephemeris(records, 1, 3600.0), records[0])
-        self.assertIs(gen.nearest_ephemeris(records, 2, 90000.0), records[2])
-        self.assertIsNone(gen.nearest_ephemeris(records, 3, 0.0))
+        self.assertIs(model.nearest_ephemeris(records, 1, 3000.0), records[0])
+        self.assertIs(model.nearest_ephemeris(records, 1, 3700.0), records[1])
+        self.assertIs(model.nearest_ephemeris(records, 1, 3600.0), records[0])
+        self.assertIs(model.nearest_ephemeris(records, 2, 90000.0), records[2])
+        self.assertIsNone(model.nearest_ephemeris(records, 3, 0.0))
 
 
 if __name__ == "__main__":
