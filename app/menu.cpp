@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "format/number_format.h"
 #include "positioning/epoch_adjustment.h"
 #include "rinex/navigation_listing.h"
 #include "rinex/navigation_reader.h"
@@ -105,9 +106,12 @@ void runProcessingOption(DataStore& store) {
     console::reportProblem("\nnenhuma efemeride carregada: use a opcao 3\n");
   }
   std::fputs("\n\n\n   Processamento   \n\n\n\n", stdout);
-  std::printf("\n\t  X aprox receptor =  %lf ", store.approx.x);
-  std::printf("\n\t  Y aprox receptor =  %lf ", store.approx.y);
-  std::printf("\n\t  Z aprox receptor =  %lf ", store.approx.z);
+  {
+    TextWriter lines(stdout);
+    lines.text("\n\t  X aprox receptor =  ").fixed(store.approx.x, 6).character(' ');
+    lines.text("\n\t  Y aprox receptor =  ").fixed(store.approx.y, 6).character(' ');
+    lines.text("\n\t  Z aprox receptor =  ").fixed(store.approx.z, 6).character(' ');
+  }
   std::fputs("\n\n\n ", stdout);
   processEpochs(store);
   printClosingBanner();

@@ -104,9 +104,7 @@ void TextWriter::makeRoom(std::size_t length) {
   if (kCapacity - size_ < length) flush();
 }
 
-TextWriter& TextWriter::text(const char* text) { return this->text(text, std::strlen(text)); }
-
-TextWriter& TextWriter::text(const char* text, std::size_t length) {
+TextWriter& TextWriter::textSlowly(const char* text, std::size_t length) {
   makeRoom(length);
   if (length > kCapacity) {
     if (std::fwrite(text, 1, length, out_) != length) failed_ = true;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 // The console's numbers as printf writes them, without printf's general path: each
 // conversion gives exactly the bytes of the printf format named beside it, for every
@@ -37,8 +39,14 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter() { flush(); }
 
-  TextWriter& text(const char* text);
-  TextWriter& text(const char* text, std::size_t length);
+  // Inline, so that a literal's length is known when the program is compiled.
+  TextWriter& text(std::string_view text) { return this->text(text.data(), text.size()); }
+  TextWriter& text(const char* text, std::size_t length) {
+    if (length > kCapacity - size_) return textSlowly(text, length);
+    std::memcpy(data_ + size_, text, length);
+    size_ += length;
+    return *this;
+  }
   TextWriter& character(char c);
   TextWriter& fixed(double value, int precision, int width = 0);
   TextWriter& exponent(double value, int precision, int width = 0);
@@ -50,6 +58,7 @@ class TextWriter {
  private:
   static constexpr std::size_t kCapacity = 1024;
   void makeRoom(std::size_t length);
+  TextWriter& textSlowly(const char* text, std::size_t length);
 
   std::FILE* out_;
   std::size_t size_ = 0;
