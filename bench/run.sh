@@ -28,7 +28,8 @@ trap 'rm -rf "$work"' EXIT
 "$build/prep/tavorin-prep" obs "$real/07590920.05o" "$work/obs.05o" >/dev/null
 "$build/prep/tavorin-prep" nav "$real/07590920.05n" "$work/nav.05n" >/dev/null
 cp "$real/brdc1820.10n" "$work/"
-cc -O2 -o "$work/io_floor" "$source_dir/bench/io_floor.c"
+compiler=$(command -v cc || command -v gcc || command -v clang || true)
+[ -z "$compiler" ] || "$compiler" -O2 -o "$work/io_floor" "$source_dir/bench/io_floor.c"
 cd "$work"
 printf '1 obs.05o 30\n3 nav.05n\n5 1 results.txt\n0\n' >run.txt
 printf '1 obs.05o 30\n3 nav.05n\n0\n' >read.txt
@@ -63,7 +64,8 @@ if [ -n "$rtk" ]; then
 else
   peer=
 fi
-floor=$(instructions ./io_floor obs.05o nav.05n "$transcript")
+floor=
+[ ! -x io_floor ] || floor=$(instructions ./io_floor obs.05o nav.05n "$transcript")
 nav=$(input=nav-alone.txt instructions "$tavorin")
 wcl=$(instructions wc -l brdc1820.10n)
 
@@ -93,11 +95,13 @@ row "medida" "tavorin" "referencia" "razao" "meta"
 if [ -n "$peer" ]; then
   row "30 epocas 0759, instrucoes, contra rnx2rtkp -p 0" "$tav" "$peer" "$(ratio "$tav" "$peer")" "0.3"
 fi
-row "30 epocas 0759, instrucoes, contra io_floor ($transcript bytes)" "$tav" "$floor" \
-  "$(ratio "$tav" "$floor")" "1.5"
+if [ -n "$floor" ]; then
+  row "30 epocas 0759, instrucoes, contra io_floor ($transcript bytes)" "$tav" "$floor" \
+    "$(ratio "$tav" "$floor")" "1.5"
+fi
 row "brdc1820.10n (opcao 3), instrucoes, contra wc -l" "$nav" "$wcl" "$(ratio "$nav" "$wcl")" "10"
 row "brdc1820.10n (opcao 3), segundos, contra cat" "$tav_wall" "$cat_wall" \
   "$(ratio "$tav_wall" "$cat_wall")" "1.3"
 row "alocacoes da execucao de 30 epocas (meta: no maximo)" "$all_allocs" "-" "-" "30"
-row "alocacoes da opcao 5 (o arquivo de resultados: FILE e buffer)" \
+row "alocacoes da opcao 5 (so o FILE e o buffer do arquivo de resultados)" \
   "$((all_allocs - read_allocs))" "-" "-" "2"
