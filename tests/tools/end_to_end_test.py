@@ -42,6 +42,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+import compare_results  # noqa: E402
 import example_files as files  # noqa: E402
 import gps_model as model  # noqa: E402
 import make_examples as gen  # noqa: E402
@@ -70,19 +71,6 @@ def run_session():
                                 capture_output=True, timeout=120)
         path = pathlib.Path(work) / "resultado.txt"
         return result, path.read_bytes() if path.exists() else None
-
-
-def read_truth():
-    receiver = {}
-    section = None
-    for line in (FOLDER / files.TRUTH_NAME).read_text(encoding="ascii").splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line.startswith("["):
-            section = line.strip("[]")
-        elif section == "receiver" and "=" in line:
-            key, value = (part.strip() for part in line.split("=", 1))
-            receiver[key] = float(value)
-    return receiver
 
 
 def solve_matrix(n, m):
@@ -152,7 +140,7 @@ class EndToEnd(unittest.TestCase):
     def setUpClass(cls):
         cls.result, cls.results = run_session()
         cls.example = gen.build_example()
-        cls.truth = read_truth()
+        cls.truth = compare_results.read_truth(FOLDER / files.TRUTH_NAME)
 
     def test_session_ends_normally_and_saves(self):
         self.assertEqual(self.result.returncode, 0, self.result.stderr)
