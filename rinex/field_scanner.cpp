@@ -669,6 +669,12 @@ const char* convertReal(const char* text, double& value) {
   return end;
 }
 
+bool isWholeNumber(const std::string& text) {
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size();
+}
+
 std::string quoteText(const std::string& text) {
   std::string shown = text.size() > 60 ? text.substr(0, 60) + "..." : text;
   for (char& c : shown) {

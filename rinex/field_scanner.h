@@ -80,6 +80,10 @@ bool convertPlainNumber(std::string_view text, bool dExponent, double& value);
 // begins there. Plain decimal text takes std::from_chars; anything else goes to strtod.
 const char* convertReal(const char* text, double& value);
 
+// True when the whole text, and nothing after it, is one number as strtod reads it; false
+// for an empty text.
+bool isWholeNumber(const std::string& text);
+
 // File text for a message, in double quotes: cut after 60 characters, and anything but
 // printable ASCII shown as '?'.
 std::string quoteText(const std::string& text);

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "rinex/field_scanner.h"
+
 namespace {
 
 // Header lines hold at most about twenty tokens; longer runs are not header lines.
@@ -13,13 +15,6 @@ constexpr std::size_t kMaxLineTokens = 64;
 // Labels as token lists, kept as constants so that no header line allocates.
 constexpr std::string_view kVersionLabel[] = {"RINEX", "VERSION", "/", "TYPE"};
 constexpr std::string_view kTypesLabel[] = {"#", "/", "TYPES", "OF", "OBSERV"};
-
-bool isNumber(const std::string& text) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size();
-}
 
 bool isUnsignedInteger(std::string_view text) {
   if (text.empty() || text.size() > 4) return false;
@@ -48,7 +43,7 @@ bool endsWithLabel(const std::vector<std::string>& line, const std::string_view 
 
 void noteVersionLine(HeaderFacts& facts) {
   if (!facts.version.empty()) return;
-  if (endsWithLabel(facts.line, kVersionLabel) && isNumber(facts.line[0])) {
+  if (endsWithLabel(facts.line, kVersionLabel) && isWholeNumber(facts.line[0])) {
     facts.version = facts.line[0];
     // The type field starts the token after the version unless the label follows at once.
     if (facts.line.size() > std::size(kVersionLabel) + 1) facts.fileType = facts.line[1][0];

@@ -84,12 +84,6 @@ bool isOtherSystem(char system) {
   return std::string_view("RESCJI").find(system) != std::string_view::npos;
 }
 
-bool isWholeNumber(const std::string& text) {
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size();
-}
-
 // One three-character entry: any system letter, then the PRN as two digits.
 bool parseEntry(const ObservationReading& r, const char* text, ListEntry& entry) {
   if (!isDigit(text[1]) || !isDigit(text[2])) {

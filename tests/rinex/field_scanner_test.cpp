@@ -479,4 +479,18 @@ TEST(FieldScanner, PlainValueIsWhatTheGeneralReadsGive) {
   EXPECT_GT(plainReads, values.size() / 3);
 }
 
+TEST(FieldScanner, WholeNumberTakesTheTextToItsEnd) {
+  const struct {
+    const char* text;
+    bool whole;
+  } cases[] = {
+      {"2.10", true}, {"-.5", true}, {"1e3", true}, {"-0.123D-04", false}, {"2.10a", false},
+      {"", false},    {"e3", false}, {"+", false},  {"12 ", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(isWholeNumber(row.text), row.whole);
+  }
+}
+
 }  // namespace
