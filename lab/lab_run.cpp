@@ -15,9 +15,9 @@
 #include "lab/lab_input.h"
 #include "lab/lab_report.h"
 #include "lab/lab_summary.h"
-#include "lab/output_file.h"
 #include "lab/positioning_model.h"
 #include "lab/svg_plot.h"
+#include "output/output_file.h"
 
 namespace {
 
@@ -165,9 +165,9 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
                                                                {&options.kmlPath, &outputs.kml}};
   for (const auto& [path, file] : wanted) {
     if (path->empty()) continue;
-    if (!openOutputFile(*path, *file, message)) {
+    if (!openOutputFile(*path, *file)) {
       outputs.discard();
-      std::fprintf(err, "tavorin-lab: %s\n", message.c_str());
+      std::fprintf(err, "tavorin-lab: nao foi possivel criar %s\n", file->written.c_str());
       return kExitRefused;
     }
   }
@@ -255,10 +255,19 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     writeSvgPlot(outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model->name,
                  referenceText);
   }
+  // Every output closed before any is renamed, so a failed write leaves none of them.
+  OutputFile* files[] = {&outputs.csv, &outputs.svg, &outputs.kml};
+  for (OutputFile* file : files) {
+    if (!file->target.empty() && !closeOutputFile(*file)) {
+      std::fprintf(err, "tavorin-lab: erro ao gravar %s; nada foi gravado\n", file->target.c_str());
+      outputs.discard();
+      return kExitRefused;
+    }
+  }
   bool written = true;
-  for (OutputFile* file : {&outputs.csv, &outputs.svg, &outputs.kml}) {
-    if (!commitOutputFile(*file, message)) {
-      std::fprintf(err, "tavorin-lab: %s\n", message.c_str());
+  for (OutputFile* file : files) {
+    if (!file->target.empty() && !placeOutputFile(*file)) {
+      std::fprintf(err, "tavorin-lab: nao foi possivel gravar %s\n", file->target.c_str());
       written = false;
     }
   }

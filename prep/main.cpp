@@ -4,10 +4,11 @@
 #include <system_error>
 #include <vector>
 
+#include "output/output_file.h"
 #include "prep/command_line.h"
-#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
+#include "rinex_std/line_reader.h"
 
 namespace {
 
@@ -52,20 +53,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavorin-prep: nao foi possivel abrir %s\n", command.input.c_str());
     return 1;
   }
-  // A regular file is written beside the output and renamed at the end, so a refused input
-  // never leaves a partial file under the output's name. A device or a pipe (/dev/stdout) is
-  // written in place: renaming over it would replace the device itself.
-  std::error_code statusError;
-  const auto outputStatus = std::filesystem::status(command.output, statusError);
-  const bool inPlace = std::filesystem::exists(outputStatus) &&
-                       !std::filesystem::is_regular_file(outputStatus);
-  const std::string written = inPlace ? command.output : command.output + ".parcial";
-  std::FILE* out = std::fopen(written.c_str(), "wb");
-  if (out == nullptr) {
+  // Written beside the output and renamed at the end, so a refused input never leaves a
+  // partial file under the output's name; a device or a pipe is written in place.
+  OutputFile output;
+  if (!openOutputFile(command.output, output)) {
     std::fclose(in);
-    std::fprintf(stderr, "tavorin-prep: nao foi possivel criar %s\n", written.c_str());
+    std::fprintf(stderr, "tavorin-prep: nao foi possivel criar %s\n", output.written.c_str());
     return 1;
   }
+  std::FILE* out = output.file;
   LineReader reader = makeLineReader(in);
   ConversionError error;
   ObservationReport observationReport;
@@ -76,22 +72,17 @@ int main(int argc, char** argv) {
           ? convertNavigation(reader, out, command.input, navigationReport, error)
           : convertObservations(reader, out, command.observation, observationReport, error);
   std::fclose(in);
-  if (std::fclose(out) != 0 && converted) {
+  if (!closeOutputFile(output) && converted) {
     converted = false;
     error = ConversionError{0, "erro ao gravar o arquivo de saida"};
   }
   if (!converted) {
-    if (!inPlace) std::remove(written.c_str());
+    discardOutputFile(output);
     return reportFailure(command.input, error);
   }
-  if (!inPlace) {
-    std::error_code renameError;
-    std::filesystem::rename(written, command.output, renameError);
-    if (renameError) {
-      std::remove(written.c_str());
-      std::fprintf(stderr, "tavorin-prep: nao foi possivel gravar %s\n", command.output.c_str());
-      return 1;
-    }
+  if (!placeOutputFile(output)) {
+    std::fprintf(stderr, "tavorin-prep: nao foi possivel gravar %s\n", command.output.c_str());
+    return 1;
   }
   std::printf("tavorin-prep %s: %s -> %s\n", command.navigation ? "nav" : "obs",
               command.input.c_str(), command.output.c_str());
