@@ -12,6 +12,18 @@
 
 namespace {
 
+void printWarnings(const std::string& file, const std::vector<ReaderWarning>& warnings,
+                   long count) {
+  for (const ReaderWarning& warning : warnings) {
+    std::fprintf(stderr, "tavorin-prep: aviso na linha %ld de %s: %s\n", warning.line, file.c_str(),
+                 warning.message.c_str());
+  }
+  if (count > static_cast<long>(warnings.size())) {
+    std::fprintf(stderr, "tavorin-prep: e mais %ld avisos\n",
+                 count - static_cast<long>(warnings.size()));
+  }
+}
+
 int reportFailure(const std::string& file, const ConversionError& error) {
   if (error.line > 0) {
     std::fprintf(stderr, "tavorin-prep: erro na linha %ld de %s: %s\n", error.line, file.c_str(),
@@ -88,7 +100,9 @@ int main(int argc, char** argv) {
               command.input.c_str(), command.output.c_str());
   if (command.navigation) {
     printNavigationReport(stdout, navigationReport);
+    printWarnings(command.input, navigationReport.warnings, navigationReport.warningCount);
   } else {
+    printWarnings(command.input, observationReport.warnings, observationReport.warningCount);
     printObservationReport(stdout, command.observation, observationReport);
     if (observationReport.stoppedInsideEpoch) {
       std::fprintf(stderr,

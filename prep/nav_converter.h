@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "rinex_std/line_reader.h"
 
@@ -14,6 +15,10 @@ struct NavigationReport {
   // The header's broadcast ionosphere: [0] alpha (ION ALPHA, GPSA), [1] beta (ION BETA, GPSB).
   bool hasIonosphere[2] = {false, false};
   double ionosphere[2][4] = {};
+  long unreadableSpares = 0;  // spare fields that held no number, written as 0.0
+  long tinyValues = 0;        // values below 1E-99 (three-digit exponents), written as 0.0
+  std::vector<ReaderWarning> warnings;  // the reader's first warnings
+  long warningCount = 0;
 };
 
 // Converts a RINEX 2 GPS or RINEX 3.00-3.05 navigation file into a RINEX 2.11 GPS

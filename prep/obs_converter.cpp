@@ -275,13 +275,19 @@ bool convertObservations(LineReader& in, std::FILE* out, const ObservationOption
     if (!writeEpoch(c)) return false;
   }
   copyCounts(reader.counts, report);
+  report.warnings = reader.warnings;
+  report.warningCount = reader.warningCount;
   if (!error.message.empty()) return false;
   if (!c.headerWritten) {
     std::string message = "nenhuma epoca convertida: nenhuma epoca com satelite GPS com o codigo " +
                           options.code + " dentro das opcoes dadas";
+    const char system = reader.header.system;
+    if (system != 'G' && system != 'M') {
+      message += std::string(" (o cabecalho diz sistema '") + system + "')";
+    }
     if (report.stoppedInsideEpoch) {
-      message += "; o arquivo termina dentro da epoca da linha " +
-                 std::to_string(report.cutEpochLine);
+      message +=
+          "; o arquivo termina dentro da epoca da linha " + std::to_string(report.cutEpochLine);
     }
     return refuse(c, 0, message);
   }

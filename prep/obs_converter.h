@@ -24,11 +24,13 @@ struct ObservationReport {
   long nonGpsSatellites = 0;
   long satellitesWithoutCode = 0;
   long satellitesOverLimit = 0;
-  bool stoppedAtLimit = false;      // the epoch limit was reached
-  bool stoppedAfterWindow = false;  // an epoch after the window's end was met
-  bool stoppedAtNewSite = false;    // an event moved the approximate position
-  bool stoppedInsideEpoch = false;  // the file ends inside its last epoch, dropped
-  long cutEpochLine = 0;            // that epoch's line
+  bool stoppedAtLimit = false;          // the epoch limit was reached
+  bool stoppedAfterWindow = false;      // an epoch after the window's end was met
+  bool stoppedAtNewSite = false;        // an event moved the approximate position
+  bool stoppedInsideEpoch = false;      // the file ends inside its last epoch, dropped
+  long cutEpochLine = 0;                // that epoch's line
+  std::vector<ReaderWarning> warnings;  // the reader's first warnings
+  long warningCount = 0;
   long lastLineRead = 0;
 };
 

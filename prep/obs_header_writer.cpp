@@ -26,7 +26,9 @@ std::string creationDate() {
 
 // Text copied from the source as the output may carry it: a field holding a word the
 // token reader would take for a label is left blank.
-std::string safeText(const std::string& text) { return hasReservedWord(text) ? std::string() : text; }
+std::string safeText(const std::string& text) {
+  return hasReservedWord(text) ? std::string() : text;
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,25 @@ struct ConversionError {
   std::string message;  // Portuguese, ASCII
 };
 
+// A warning: the input is used, but something in it was taken as something else.
+struct ReaderWarning {
+  long line = 0;        // 0 when no line is at fault
+  std::string message;  // Portuguese, ASCII
+};
+
+// Readers keep the first warnings and only count the others, so memory stays flat.
+constexpr std::size_t kMaxWarnings = 20;
+
+// Decompression state of a gzip stream (zlib), defined where it is used.
+struct GzipInput;
+struct GzipInputDeleter {
+  void operator()(GzipInput* input) const;
+};
+
 // Buffered source of lines over an open stream or over a text in memory, numbering lines
 // from 1. Reads the stream in large blocks, so the cost per line stays a memchr and a copy.
+// A stream that begins with gzip's magic bytes (1f 8b) is decompressed as it is read, one
+// member after another, whatever the file's name.
 struct LineReader {
   std::FILE* file = nullptr;  // null: lines come from text
   std::string_view text;
@@ -25,11 +43,16 @@ struct LineReader {
   std::size_t begin = 0;  // unread part of buffer (or of text)
   std::size_t end = 0;
   bool streamDone = false;
-  long lineNumber = 0;  // number of the line last returned
+  bool started = false;  // the first block was read and its first bytes looked at
+  std::unique_ptr<GzipInput, GzipInputDeleter> gzip;  // null for a plain stream
+  long lineNumber = 0;                                // number of the line last returned
 };
 
-// A reader over an open stream; the stream stays the caller's.
+// A reader over an open stream, plain or gzip-compressed; the stream stays the caller's.
 LineReader makeLineReader(std::FILE* file);
+
+// True when the reader decompresses its stream (known once the first line was asked for).
+inline bool readsGzip(const LineReader& reader) { return reader.gzip != nullptr; }
 
 // A reader over a text that must outlive it.
 LineReader makeLineReader(std::string_view text);

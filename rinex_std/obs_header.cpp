@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "rinex_std/file_kind.h"
 #include "rinex_std/rinex_fields.h"
 
 namespace {
@@ -23,6 +24,8 @@ std::string cleanText(std::string_view field) {
 
 bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& header,
                      ConversionError& error) {
+  const std::string other = describeOtherFile(line);
+  if (!other.empty()) return refuse(error, lineNumber, other + "; " + kOnlyGpsFiles);
   if (!hasLabel(line, "RINEX VERSION / TYPE")) {
     return refuse(error, lineNumber,
                   "a primeira linha nao e RINEX VERSION / TYPE: nao e um arquivo RINEX");
@@ -46,12 +49,9 @@ bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& 
                   "nao e um arquivo de observacao (tipo '" + std::string(type) +
                       "' na coluna 21; use o subcomando nav para navegacao)");
   }
+  // Another system's letter is not refused here: the data decide (see ObservationHeader).
   const std::string_view system = column(line, 41, 1);
   header.system = isBlank(system) ? 'G' : system[0];
-  if (header.system != 'G' && header.system != 'M') {
-    return refuse(error, lineNumber,
-                  "arquivo sem dados GPS (sistema '" + std::string(system) + "' na coluna 41)");
-  }
   return true;
 }
 
@@ -136,8 +136,6 @@ bool readTriple(std::string_view line, long lineNumber, const char* label, doubl
   }
   return true;
 }
-
-
 
 }  // namespace
 

@@ -8,9 +8,9 @@
 
 // What the converter takes from an observation header (RINEX 2.xx or 3.00 to 3.05).
 struct ObservationHeader {
-  int majorVersion = 0;            // 2 or 3
-  std::string versionText;         // as written, e.g. "2.10"
-  char system = 'G';               // column 41; a blank is GPS
+  int majorVersion = 0;     // 2 or 3
+  std::string versionText;  // as written, e.g. "2.10"
+  char system = 'G';        // column 41; a blank is GPS. Any letter is taken: the data decide
   std::vector<std::string> types;  // GPS observation types in file order
   int declaredTypes = -1;          // count of the last types record, -1 before one
   char pendingSystem = ' ';        // system of a types record still taking continuations

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rinex_std/file_kind.h"
 #include "rinex_std/observation_field.h"
 #include "rinex_std/observation_types.h"
 #include "rinex_std/rinex_fields.h"
 
 namespace {
 
-constexpr int kListPerLine = 12;   // satellites on a RINEX 2 epoch line
-constexpr int kFieldsPerLine = 5;  // RINEX 2 observation fields per line
+constexpr int kListPerLine = 12;                        // satellites on a RINEX 2 epoch line
+constexpr int kFieldsPerLine = 5;                       // RINEX 2 observation fields per line
 constexpr std::size_t kSpare = kSlotWidth * kMaxSlots;  // where unwanted fields land
 
 // Every slot of a satellite before any value is taken: the value missing.
@@ -150,7 +151,9 @@ struct Reading {
   long lineNumber() const { return r.in->lineNumber; }
 };
 
-bool fail(Reading& c, std::string message) { return refuse(c.error, c.lineNumber(), std::move(message)); }
+bool fail(Reading& c, std::string message) {
+  return refuse(c.error, c.lineNumber(), std::move(message));
+}
 
 void updateColumns(ObservationReader& r) {
   r.slotOfColumn.assign(r.header.types.size(), -1);
@@ -519,7 +522,12 @@ void chooseEpoch(ObservationReader& r, bool& taken, bool& done) {
     ++r.counts.epochsWithoutCode;
     return;
   }
-  ++r.counts.epochsTaken;
+  if (r.counts.epochsTaken++ == 0 && r.header.system != 'G' && r.header.system != 'M') {
+    ++r.warningCount;
+    r.warnings.push_back({1, std::string("o cabecalho diz sistema '") + r.header.system + "' (" +
+                                 systemName(r.header.system) +
+                                 ", coluna 41), mas os dados tem satelites GPS: lidos como GPS"});
+  }
   r.counts.satellitesTaken += static_cast<long>(chosen.size());
   r.lastTaken = time;
   r.haveLastTaken = true;
@@ -528,8 +536,8 @@ void chooseEpoch(ObservationReader& r, bool& taken, bool& done) {
 
 }  // namespace
 
-bool openObservations(LineReader& in, const ObservationOptions& options,
-                      ObservationReader& reader, ConversionError& error) {
+bool openObservations(LineReader& in, const ObservationOptions& options, ObservationReader& reader,
+                      ConversionError& error) {
   reader.in = &in;
   reader.options = options;
   if (!readObservationHeader(in, reader.header, error)) return false;
@@ -551,9 +559,9 @@ bool openObservations(LineReader& in, const ObservationOptions& options,
 }
 
 void chooseSlots(ObservationReader& reader, const std::vector<std::string>& types, int codeSlot) {
-  reader.slotTypes.assign(types.begin(),
-                          types.begin() + std::min<std::ptrdiff_t>(
-                                              static_cast<std::ptrdiff_t>(types.size()), kMaxSlots));
+  reader.slotTypes.assign(
+      types.begin(), types.begin() + std::min<std::ptrdiff_t>(
+                                         static_cast<std::ptrdiff_t>(types.size()), kMaxSlots));
   reader.codeSlot = codeSlot;
   reader.p1Slot = reader.c1Slot = reader.p2Slot = -1;
   updateColumns(reader);

@@ -36,11 +36,11 @@ struct ObservationOptions {
   bool hasStart = false;
   EpochTime start;  // first epoch taken, inclusive
   bool hasEnd = false;
-  EpochTime end;              // last epoch taken, inclusive
-  double interval = 0.0;      // s between epochs taken; 0 keeps every epoch
-  int maxEpochs = kMaxEpochs;  // epochs taken; 0 for no limit
+  EpochTime end;                       // last epoch taken, inclusive
+  double interval = 0.0;               // s between epochs taken; 0 keeps every epoch
+  int maxEpochs = kMaxEpochs;          // epochs taken; 0 for no limit
   int maxSatellites = kMaxSatellites;  // chosen per epoch, 1 to 99; the first in file order stay
-  std::string sourceName;     // the input's name, for messages and comments
+  std::string sourceName;              // the input's name, for messages and comments
   std::string fourthType;  // tavorin-prep: a 2.11 type (P2) written fourth when the file has it
 };
 
@@ -54,7 +54,7 @@ constexpr std::size_t kSlotValueWidth = 14;
 
 // One satellite of an epoch.
 struct ObservedSatellite {
-  char system = 'G';     // G, R, E, S, C, J or I
+  char system = 'G';  // G, R, E, S, C, J or I
   int prn = 0;
   bool gps = true;       // false also for the satellites of a flag-6 epoch
   bool hasCode = false;  // the chosen code's value is there and not zero
@@ -74,9 +74,9 @@ struct ObservedEpoch {
   double second = 0.0;       // s of the minute
   char secondText[11] = {};  // the seconds as written, without blanks (not terminated)
   std::size_t secondLength = 0;
-  int flag = 0;              // 0 or 1 for epochs given out
-  bool hasClock = false;     // receiver clock offset written on the epoch line
-  double clock = 0.0;        // s, 0 when absent
+  int flag = 0;                                  // 0 or 1 for epochs given out
+  bool hasClock = false;                         // receiver clock offset written on the epoch line
+  double clock = 0.0;                            // s, 0 when absent
   std::vector<ObservedSatellite> satellites;     // every satellite of the epoch, file order
   std::vector<const ObservedSatellite*> chosen;  // GPS with the code, up to the limit
 
@@ -128,6 +128,8 @@ struct ObservationReader {
   int p2Slot = -1;
   ObservedEpoch epoch;
   ObservationCounts counts;
+  std::vector<ReaderWarning> warnings;  // the first kMaxWarnings
+  long warningCount = 0;                // all of them
   // Internal.
   std::vector<int> slotOfColumn;
   std::vector<LineLayout> lineLayouts;
@@ -139,8 +141,8 @@ struct ObservationReader {
 // Reads the header and finds the chosen code. False with error (naming the line) for a file
 // that is not a GPS observation file of those versions, a malformed header, or one without
 // the code.
-bool openObservations(LineReader& in, const ObservationOptions& options,
-                      ObservationReader& reader, ConversionError& error);
+bool openObservations(LineReader& in, const ObservationOptions& options, ObservationReader& reader,
+                      ConversionError& error);
 
 // Sets the slots before the first epoch: types[k] is the source type of slot k (as in
 // header.types, or empty for a slot never filled), codeSlot the one holding the code (its
@@ -150,6 +152,8 @@ void chooseSlots(ObservationReader& reader, const std::vector<std::string>& type
 // Reads up to the next epoch that passes the options and makes it reader.epoch. False at
 // the end (error.message empty: end of file, epoch limit, past the window, new site, or a
 // file cut inside its last epoch, each said in counts) or with error for malformed input.
+// A header whose system letter says another system while the data hold GPS satellites is
+// overruled by the data, with a warning at the first epoch taken.
 bool nextObservationEpoch(ObservationReader& reader, ConversionError& error);
 
 // The value in slot k of a satellite, in the file's units (m for codes); 0.0 when missing

@@ -86,18 +86,23 @@ bool parseExponentField(std::string_view field, double& value) {
   const std::size_t mantissa = fixedNumberLength(text);
   if (mantissa == 0 || text.size() > 40) return false;
   char copy[48];
-  text.copy(copy, text.size());
+  text.copy(copy, mantissa);
+  std::size_t length = mantissa;
   std::size_t i = mantissa;
   if (i < text.size()) {
     const char letter = text[i];
-    if (letter != 'D' && letter != 'd' && letter != 'E' && letter != 'e') return false;
-    copy[i++] = 'E';
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    // Fortran drops the letter when the exponent needs three digits: 0.499063314480-269.
+    const bool bare = letter == '+' || letter == '-';
+    if (!bare && letter != 'D' && letter != 'd' && letter != 'E' && letter != 'e') return false;
+    if (!bare) ++i;
+    copy[length++] = 'E';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) copy[length++] = text[i++];
     const std::size_t digitsStart = i;
-    while (i < text.size() && isDigit(text[i])) ++i;
-    if (i != text.size() || i == digitsStart || i - digitsStart > 3) return false;
+    while (i < text.size() && isDigit(text[i])) copy[length++] = text[i++];
+    const std::size_t digits = i - digitsStart;
+    if (i != text.size() || digits == 0 || digits > 3 || (bare && digits != 3)) return false;
   }
-  return convertNumber(std::string_view(copy, text.size()), value);
+  return convertNumber(std::string_view(copy, length), value);
 }
 
 bool hasNonZeroDigit(std::string_view text) {

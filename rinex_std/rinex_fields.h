@@ -39,8 +39,9 @@ bool isFixedDecimal(std::string_view field);
 bool parseFixedField(std::string_view field, double& value);
 
 // A Fortran D or E field as navigation files write it: an F field followed by an exponent
-// letter (D, d, E or e), an optional sign and 1 to 3 digits, or an F field alone. False for
-// anything else, a blank field included.
+// letter (D, d, E or e), an optional sign and 1 to 3 digits; an F field followed by a sign
+// and three digits, the form Fortran writes when the exponent needs three
+// (0.499063314480-269); or an F field alone. False for anything else, a blank field included.
 bool parseExponentField(std::string_view field, double& value);
 
 // True when the decimal text holds a digit other than 0 (RINEX writes missing values as

@@ -421,7 +421,6 @@ TEST(ObservationConverter, MalformedInputsNameTheirLine) {
       {"obs_not_rinex.o", 1, "nao e RINEX VERSION / TYPE"},
       {"obs_version4.o", 1, "versao RINEX 4.00 nao suportada"},
       {"obs_is_nav.o", 1, "nao e um arquivo de observacao"},
-      {"obs_glonass_only.o", 1, "sem dados GPS"},
       {"obs_no_end_of_header.o", 3, "antes de END OF HEADER"},
       {"obs_types_short.o", 4, "faltam tipos de observacao"},
       {"obs_types_orphan.o", 3, "sem registro inicial"},
@@ -605,7 +604,8 @@ namespace {
 long lineOf(const std::string& text, const std::string& part) {
   const std::size_t at = text.find(part);
   EXPECT_NE(at, std::string::npos) << part;
-  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  return 1 +
+         static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
 }
 
 // A file that ends inside its last epoch keeps every complete epoch and names the cut one.
@@ -642,6 +642,24 @@ TEST(ObservationConverter, FileEndingInsideItsLastEpochKeepsTheCompleteOnes) {
     ASSERT_EQ(file.epochs.size(), 2u);
     EXPECT_EQ(file.epochs[1].second, 30.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A header whose letter says GLONASS over GPS data: the data decide, with a warning.
+TEST(ObservationConverter, HeaderSystemLetterThatDisagreesWithTheDataIsOverruled) {
+  const auto run =
+      convertObservationText(prep_test::readFile(prep_test::fixturePath("bad/obs_glonass_only.o")));
+  ASSERT_TRUE(run.converted) << run.error.message;
+  ASSERT_EQ(run.report.warnings.size(), 1u);
+  EXPECT_EQ(run.report.warnings[0].line, 1);
+  EXPECT_NE(run.report.warnings[0].message.find("sistema 'R' (GLONASS"), std::string::npos);
+  const auto file = tokenView(run.output);
+  ASSERT_EQ(file.epochs.size(), 1u);
+  EXPECT_EQ(file.epochs[0].prns, (std::vector<int>{7, 12}));
+  EXPECT_EQ(file.epochs[0].pseudoranges, (std::vector<double>{21000001.333, 22000001.333}));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(RinexFields, FixedFieldsTakeSignDigitsAndOnePointOnly) {
   }
 }
 
-TEST(RinexFields, ExponentFieldsTakeDAndEOfEitherCase) {
+TEST(RinexFields, ExponentFieldsTakeDAndEOfEitherCaseAndFortransThreeDigitForm) {
   struct Case {
     const char* field;
     bool ok;
@@ -97,6 +97,13 @@ TEST(RinexFields, ExponentFieldsTakeDAndEOfEitherCase) {
       {"1.5e-2", true, 0.015},
       {"0.1D+101", true, 0.1e101},
       {"  12.5", true, 12.5},
+      // Fortran's D19.12 when the exponent needs three digits: no letter.
+      {" 0.499063314480-269", true, 0.499063314480e-269},
+      {" 0.664593648549-315", true, 0.664593648549e-315},
+      {"-0.25+100", true, -0.25e100},
+      {"0.25-99", false, 0.0},
+      {"0.25-1000", false, 0.0},
+      {"0.25--100", false, 0.0},
       {"1.0D", false, 0.0},
       {"1.0D+", false, 0.0},
       {"1.0D+1234", false, 0.0},

@@ -1,0 +1,290 @@
+#include "rinex_std/navigation_reader.h"
+
+#include "rinex_std/civil_time.h"
+#include "rinex_std/file_kind.h"
+#include "rinex_std/rinex_fields.h"
+
+namespace {
+
+constexpr int kOrbitLines = 7;
+constexpr int kFirstSpare = 29;  // the last orbit line's third and fourth values are spares
+
+struct Reading {
+  NavigationReader& r;
+  ConversionError& error;
+  long lineNumber() const { return r.in->lineNumber; }
+};
+
+bool fail(Reading& c, long lineNumber, std::string message) {
+  c.error.line = lineNumber;
+  c.error.message = std::move(message);
+  return false;
+}
+
+void warn(NavigationReader& r, long lineNumber, std::string message) {
+  ++r.warningCount;
+  if (r.warnings.size() < kMaxWarnings) r.warnings.push_back({lineNumber, std::move(message)});
+}
+
+bool isOtherSystem(char letter) {
+  return letter == 'R' || letter == 'E' || letter == 'S' || letter == 'C' || letter == 'J' ||
+         letter == 'I';
+}
+
+bool readVersionLine(Reading& c, std::string_view line) {
+  NavigationHeader& h = c.r.header;
+  const std::string other = describeOtherFile(line);
+  if (!other.empty()) return fail(c, c.lineNumber(), other + "; " + kOnlyGpsFiles);
+  if (!hasLabel(line, "RINEX VERSION / TYPE")) {
+    return fail(c, c.lineNumber(),
+                "a primeira linha nao e RINEX VERSION / TYPE: nao e um arquivo RINEX");
+  }
+  double version = 0.0;
+  if (!parseFixedField(column(line, 1, 9), version)) {
+    return fail(c, c.lineNumber(), "versao RINEX ilegivel nas colunas 1-9");
+  }
+  h.versionText = std::string(trimBlanks(column(line, 1, 9)));
+  if (version >= 2.0 && version < 3.0) {
+    h.majorVersion = 2;
+  } else if (version >= 3.0 && version < 3.051) {
+    h.majorVersion = 3;
+  } else {
+    return fail(c, c.lineNumber(),
+                "versao RINEX " + h.versionText + " nao suportada (so 2.xx e 3.00 a 3.05)");
+  }
+  const std::string_view system = column(line, 41, 1);
+  h.system = system.empty() ? ' ' : system[0];
+  const std::string_view type = column(line, 21, 1);
+  if (type != "N") {
+    return fail(c, c.lineNumber(),
+                "nao e um arquivo de navegacao (tipo '" + std::string(type) +
+                    "' na coluna 21; use o subcomando obs para observacoes)");
+  }
+  return true;
+}
+
+bool readIon(Reading& c, std::string_view line, double values[4], bool& has, int firstColumn) {
+  for (int k = 0; k < 4; ++k) {
+    const std::string_view field = column(line, firstColumn + 12 * k, 12);
+    if (isBlank(field)) {
+      values[k] = 0.0;
+    } else if (!parseExponentField(field, values[k])) {
+      return fail(c, c.lineNumber(), "valor ilegivel nos coeficientes da ionosfera");
+    }
+  }
+  has = true;
+  return true;
+}
+
+bool readHeader(Reading& c) {
+  NavigationHeader& h = c.r.header;
+  std::string_view line;
+  if (!readNextLine(*c.r.in, line, c.error)) {
+    if (c.error.message.empty()) fail(c, 0, "arquivo vazio");
+    return false;
+  }
+  if (!readVersionLine(c, line)) return false;
+  for (;;) {
+    if (!readNextLine(*c.r.in, line, c.error)) {
+      if (c.error.message.empty()) fail(c, c.lineNumber(), "fim do arquivo antes de END OF HEADER");
+      return false;
+    }
+    if (hasLabel(line, "END OF HEADER")) return true;
+    bool ok = true;
+    if (h.majorVersion == 2 && hasLabel(line, "ION ALPHA")) {
+      ok = readIon(c, line, h.ionAlpha, h.hasIonAlpha, 3);
+    } else if (h.majorVersion == 2 && hasLabel(line, "ION BETA")) {
+      ok = readIon(c, line, h.ionBeta, h.hasIonBeta, 3);
+    } else if (h.majorVersion == 3 && hasLabel(line, "IONOSPHERIC CORR")) {
+      const std::string_view kind = column(line, 1, 4);
+      if (kind == "GPSA") ok = readIon(c, line, h.ionAlpha, h.hasIonAlpha, 6);
+      if (kind == "GPSB") ok = readIon(c, line, h.ionBeta, h.hasIonBeta, 6);
+    } else if (hasLabel(line, "LEAP SECONDS")) {
+      int seconds = 0;
+      if (parseIntField(column(line, 1, 6), seconds) && seconds >= 0 && seconds < 1000) {
+        h.leapSeconds = seconds;
+      }
+    }
+    if (!ok) return false;
+  }
+}
+
+// Value fields of one line, the first of them value number first; a blank field is 0.0
+// and counted.
+bool readValues(Reading& c, std::string_view line, int firstColumn, int count, int first,
+                double* values) {
+  for (int k = 0; k < count; ++k) {
+    const int start = firstColumn + 19 * k;
+    const std::string_view field = column(line, start, 19);
+    if (isBlank(field)) {
+      values[k] = 0.0;
+      ++c.r.blankFields;
+    } else if (!parseExponentField(field, values[k])) {
+      const std::string where = "colunas " + std::to_string(start) + "-" +
+                                std::to_string(start + 18) + ": '" +
+                                std::string(trimBlanks(field)) + "'";
+      if (first + k < kFirstSpare) {
+        return fail(c, c.lineNumber(),
+                    "valor ilegivel na linha " + std::to_string(c.lineNumber()) + ", " + where);
+      }
+      values[k] = 0.0;
+      ++c.r.unreadableSpares;
+      warn(c.r, c.lineNumber(),
+           "campo reserva ilegivel (" + where + ") do PRN " + std::to_string(c.r.record.prn) +
+               ", tomado como 0.0");
+    }
+  }
+  return true;
+}
+
+bool readEpochField(Reading& c, std::string_view line, int first, int width, int low, int high,
+                    int& value) {
+  if (!parseIntField(column(line, first, width), value) || value < low || value > high) {
+    return fail(c, c.lineNumber(),
+                "PRN, data ou hora ilegivel nas colunas " + std::to_string(first) + "-" +
+                    std::to_string(first + width - 1) + " da primeira linha do registro");
+  }
+  return true;
+}
+
+bool readOrbitLines(Reading& c, int lead) {
+  NavigationRecord& record = c.r.record;
+  for (int k = 0; k < kOrbitLines; ++k) {
+    std::string_view line;
+    if (!readNextLine(*c.r.in, line, c.error)) {
+      if (c.error.message.empty()) {
+        fail(c, c.lineNumber(),
+             "registro do PRN " + std::to_string(record.prn) +
+                 " incompleto no fim do arquivo: falta a linha de orbita " + std::to_string(k + 1));
+      }
+      return false;
+    }
+    if (!isBlank(column(line, 1, lead))) {
+      return fail(c, c.lineNumber(),
+                  "linha de orbita " + std::to_string(k + 1) + " do PRN " +
+                      std::to_string(record.prn) + " esperada (colunas 1-" + std::to_string(lead) +
+                      " em branco)");
+    }
+    if (!readValues(c, line, lead + 1, 4, 3 + 4 * k, record.values + 3 + 4 * k)) return false;
+  }
+  return true;
+}
+
+bool checkDate(Reading& c, long lineNumber) {
+  const NavigationRecord& record = c.r.record;
+  if (!isValidDate(record.year, record.month, record.day) || record.second < 0.0 ||
+      record.second >= 61.0) {
+    return fail(c, lineNumber, "data ou hora impossivel na primeira linha do registro");
+  }
+  return true;
+}
+
+bool readRinex2Record(Reading& c, std::string_view line) {
+  NavigationRecord& record = c.r.record;
+  const long first = c.lineNumber();
+  const std::string_view system = column(line, 1, 1);
+  if (!system.empty() && system[0] >= 'A' && system[0] <= 'Z' && system[0] != 'G') {
+    return fail(c, first,
+                "registro de navegacao " + systemName(system[0]) + " ('" +
+                    std::string(column(line, 1, 2)) + "' nas colunas 1-2): " + kOnlyGpsFiles);
+  }
+  int year = 0;
+  if (!readEpochField(c, line, 1, 2, 1, 99, record.prn) ||
+      !readEpochField(c, line, 4, 2, 0, 99, year) ||
+      !readEpochField(c, line, 7, 2, 1, 12, record.month) ||
+      !readEpochField(c, line, 10, 2, 1, 31, record.day) ||
+      !readEpochField(c, line, 13, 2, 0, 23, record.hour) ||
+      !readEpochField(c, line, 16, 2, 0, 59, record.minute)) {
+    return false;
+  }
+  if (!parseFixedField(column(line, 18, 5), record.second)) {
+    return fail(c, first, "segundos ilegiveis nas colunas 18-22 da primeira linha do registro");
+  }
+  record.year = fullYear(year);
+  if (!checkDate(c, first)) return false;
+  return readValues(c, line, 23, 3, 0, record.values) && readOrbitLines(c, 3);
+}
+
+bool readRinex3Record(Reading& c, std::string_view line) {
+  NavigationRecord& record = c.r.record;
+  const long first = c.lineNumber();
+  int second = 0;
+  if (!readEpochField(c, line, 2, 2, 1, 99, record.prn) ||
+      !readEpochField(c, line, 5, 4, 1980, 2099, record.year) ||
+      !readEpochField(c, line, 10, 2, 1, 12, record.month) ||
+      !readEpochField(c, line, 13, 2, 1, 31, record.day) ||
+      !readEpochField(c, line, 16, 2, 0, 23, record.hour) ||
+      !readEpochField(c, line, 19, 2, 0, 59, record.minute) ||
+      !readEpochField(c, line, 22, 2, 0, 60, second)) {
+    return false;
+  }
+  record.second = second;
+  if (!checkDate(c, first)) return false;
+  return readValues(c, line, 24, 3, 0, record.values) && readOrbitLines(c, 4);
+}
+
+}  // namespace
+
+bool openNavigation(LineReader& in, NavigationReader& reader, ConversionError& error) {
+  reader.in = &in;
+  Reading c{reader, error};
+  return readHeader(c);
+}
+
+bool nextNavigationRecord(NavigationReader& reader, ConversionError& error) {
+  Reading c{reader, error};
+  std::string_view line;
+  for (;;) {
+    if (reader.hasPending) {
+      line = reader.pending;
+      reader.hasPending = false;
+    } else if (!readNextLine(*reader.in, line, error)) {
+      return false;
+    }
+    if (isBlank(line)) continue;
+    const long first = reader.in->lineNumber;
+    reader.record = NavigationRecord();
+    reader.record.line = first;
+    if (reader.header.majorVersion == 3) {
+      const char system = line[0];
+      if (system == ' ') {
+        return fail(c, first, "primeira linha de um registro esperada (sistema na coluna 1)");
+      }
+      if (system != 'G') {
+        ++reader.otherSystemRecords;
+        while (readNextLine(*reader.in, line, error)) {
+          if (!line.empty() && line[0] != ' ') {
+            reader.pending = line;
+            reader.hasPending = true;
+            break;
+          }
+        }
+        if (!error.message.empty()) return false;
+        continue;
+      }
+      if (!readRinex3Record(c, line)) return false;
+    } else if (!readRinex2Record(c, line)) {
+      return false;
+    }
+    if (reader.recordsRead++ == 0 && isOtherSystem(reader.header.system)) {
+      warn(reader, 1,
+           std::string("o cabecalho diz sistema '") + reader.header.system + "' (" +
+               systemName(reader.header.system) +
+               ", coluna 41), mas os registros sao GPS: lidos como GPS");
+    }
+    return true;
+  }
+}
+
+EphemerisRecord toEphemerisRecord(const NavigationRecord& record) {
+  EphemerisRecord out{};
+  out.prn = record.prn;
+  out.year = record.year % 100;
+  out.month = record.month;
+  out.day = record.day;
+  out.hour = record.hour;
+  out.minute = record.minute;
+  out.second = static_cast<float>(record.second);
+  for (int k = 0; k < kEphemerisValues; ++k) out.values[k] = record.values[k];
+  return out;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rinex_std/line_reader.h"
+#include "store/data_store.h"
+
+// Streaming reader of GPS navigation files (RINEX 2, and RINEX 3.00 to 3.05 whose records
+// of other systems are skipped and counted), by their columns:
+//
+//   NavigationReader reader;
+//   if (!openNavigation(in, reader, error)) ...      // header: version, ionosphere
+//   while (nextNavigationRecord(reader, error)) {
+//     EphemerisRecord record = toEphemerisRecord(reader.record);
+//   }
+//   if (!error.message.empty()) ...                  // refused, naming the line
+//
+// Every value field takes D, d, E or e exponents, and the Fortran form without a letter when
+// the exponent has three digits (0.499063314480-269). A blank field is 0.0 (counted); an
+// unreadable value in a spare field is 0.0 with a warning; in any other field it refuses the
+// file.
+
+struct NavigationHeader {
+  int majorVersion = 0;     // 2 or 3
+  std::string versionText;  // as written, e.g. "2.10"
+  char system = ' ';        // column 41: G, M, another system's letter, or blank
+  // Broadcast ionosphere (Klobuchar): ION ALPHA / ION BETA (RINEX 2) or IONOSPHERIC CORR
+  // GPSA / GPSB (RINEX 3). alpha in s, s/semicircle, s/semicircle^2, s/semicircle^3; beta in
+  // s, s/semicircle, ...
+  bool hasIonAlpha = false;
+  bool hasIonBeta = false;
+  double ionAlpha[4] = {0.0, 0.0, 0.0, 0.0};
+  double ionBeta[4] = {0.0, 0.0, 0.0, 0.0};
+  int leapSeconds = -1;  // -1 when not given
+};
+
+// One GPS record: PRN, clock epoch and the 31 values in file order (clock bias, drift,
+// drift rate, then the seven broadcast-orbit lines), as the store's EphemerisRecord.
+struct NavigationRecord {
+  long line = 0;  // its first line
+  int prn = 0;
+  int year = 0;  // four digits (RINEX 2's two are widened: 80-99 are 19xx)
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  double second = 0.0;
+  double values[kEphemerisValues] = {};
+};
+
+struct NavigationReader {
+  LineReader* in = nullptr;
+  NavigationHeader header;
+  NavigationRecord record;  // the last record read
+  long recordsRead = 0;
+  long otherSystemRecords = 0;          // RINEX 3 records of systems other than GPS
+  long blankFields = 0;                 // blank value fields taken as 0.0 (short last lines too)
+  long unreadableSpares = 0;            // spare fields that held no number, taken as 0.0
+  std::vector<ReaderWarning> warnings;  // the first kMaxWarnings
+  long warningCount = 0;                // all of them
+  // Internal.
+  std::string_view pending;  // first line of the next record, already read
+  bool hasPending = false;
+};
+
+// Reads the header up to END OF HEADER. False with error for a file that is not a GPS
+// navigation file (other systems, observation, meteorological or Hatanaka-compressed files
+// are named for what they are), of another version, or a malformed header.
+bool openNavigation(LineReader& in, NavigationReader& reader, ConversionError& error);
+
+// Reads the next GPS record into reader.record. False at the end (error.message empty) or
+// with error, naming the line, for a malformed record. When the header's system letter says
+// another system but the records are GPS, the records win, with a warning.
+bool nextNavigationRecord(NavigationReader& reader, ConversionError& error);
+
+// The record in the store's layout, as the program's reader would take it from a RINEX 2.11
+// file: the year's last two digits, the seconds in single precision.
+EphemerisRecord toEphemerisRecord(const NavigationRecord& record);

@@ -1,0 +1,142 @@
+// The shared reader as its two programs call it: header facts, epochs with their time,
+// clock and chosen satellites, the values of the slots, navigation records and ionosphere.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rinex_std/navigation_reader.h"
+#include "rinex_std/observation_reader.h"
+
+namespace {
+
+std::string headerLine(std::string data, const std::string& label) {
+  data.resize(60, ' ');
+  return data + label + "\n";
+}
+
+// An observation field: the value right-justified in 14 columns, then LLI and SSI.
+std::string field(const std::string& value, const char* flags = "  ") {
+  return std::string(14 - value.size(), ' ') + value + flags;
+}
+
+// RINEX 2.11 with C1 L1 P1 P2 L2 (five fields, one line per satellite), a clock offset and
+// non-integral seconds; values chosen so that each can be told apart.
+const std::string kRinex2 =
+    headerLine("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE") +
+    headerLine("SITE", "MARKER NAME") +
+    headerLine("  1234567.8900 -2345678.9010  3456789.0120", "APPROX POSITION XYZ") +
+    headerLine("     5    C1    L1    P1    P2    L2", "# / TYPES OF OBSERV") +
+    headerLine("", "END OF HEADER") + " 05  4  2  0  0 30.0040000  0  2G 3G11" +
+    std::string(30, ' ') + "-0.000123456\n" + field("20000001.125", "1 ") +
+    field("105100000.250", "17") + field("20000002.500") + field("20000003.875", " 8") +
+    field("81900000.750") + "\n" + field("21000001.000") + field("110300000.500") + field("") +
+    field("21000003.250") + field("85900000.000") + "\n";
+
+TEST(ObservationReader, Rinex2EpochWithItsTimeClockAndSlots) {
+  LineReader in = makeLineReader(kRinex2);
+  ObservationReader reader;
+  ConversionError error;
+  ObservationOptions options;
+  ASSERT_TRUE(openObservations(in, options, reader, error)) << error.message;
+  EXPECT_EQ(reader.header.majorVersion, 2);
+  EXPECT_EQ(reader.header.versionText, "2.11");
+  EXPECT_EQ(reader.header.markerName, "SITE");
+  EXPECT_EQ(reader.header.approx[1], -2345678.9010);
+  EXPECT_EQ(reader.header.types, (std::vector<std::string>{"C1", "L1", "P1", "P2", "L2"}));
+  EXPECT_EQ(reader.codeType, "C1");
+  EXPECT_EQ(reader.c1Slot, reader.codeSlot);  // the code is C1: one slot for both
+  ASSERT_GE(reader.p1Slot, 0);
+  ASSERT_GE(reader.p2Slot, 0);
+
+  ASSERT_TRUE(nextObservationEpoch(reader, error)) << error.message;
+  const ObservedEpoch& e = reader.epoch;
+  EXPECT_EQ(e.line, 6);
+  EXPECT_EQ(e.year, 2005);
+  EXPECT_EQ(e.month, 4);
+  EXPECT_EQ(e.day, 2);
+  EXPECT_EQ(e.second, 30.004);
+  EXPECT_EQ(e.secondAsWritten(), "30.0040000");
+  EXPECT_TRUE(e.hasClock);
+  EXPECT_EQ(e.clock, -0.000123456);
+  ASSERT_EQ(e.chosen.size(), 2u);
+  EXPECT_EQ(e.chosen[0]->prn, 3);
+  EXPECT_EQ(slotValue(*e.chosen[0], reader.codeSlot), 20000001.125);
+  EXPECT_EQ(slotValue(*e.chosen[0], reader.p1Slot), 20000002.5);
+  EXPECT_EQ(slotValue(*e.chosen[0], reader.p2Slot), 20000003.875);
+  EXPECT_EQ(e.chosen[1]->prn, 11);
+  EXPECT_EQ(slotValue(*e.chosen[1], reader.codeSlot), 21000001.0);
+  EXPECT_EQ(slotValue(*e.chosen[1], reader.p1Slot), 0.0);  // blank: missing
+  EXPECT_EQ(slotValue(*e.chosen[1], reader.p2Slot), 21000003.25);
+  EXPECT_EQ(slotValue(*e.chosen[1], -1), 0.0);
+  EXPECT_FALSE(nextObservationEpoch(reader, error));
+  EXPECT_TRUE(error.message.empty()) << error.message;
+  EXPECT_EQ(reader.counts.epochsTaken, 1);
+}
+
+TEST(ObservationReader, Rinex3SlotsTakeTheUsualTypesOfP1AndP2) {
+  const std::string text =
+      headerLine("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE") +
+      headerLine("        1.0000        2.0000        3.0000", "APPROX POSITION XYZ") +
+      headerLine("G    5 C1C L1C C1W C2L C2W", "SYS / # / OBS TYPES") +
+      headerLine("E    2 C1X L1X", "SYS / # / OBS TYPES") + headerLine("", "END OF HEADER") +
+      "> 2024 04 01 08 31 16.4430000  0  2\n"
+      "E11  22000000.000 8 115000000.000 8\n"
+      "G05  23000001.111   120000000.222    23000003.333    23000004.444    23000005.555\n";
+  LineReader in = makeLineReader(text);
+  ObservationReader reader;
+  ConversionError error;
+  ASSERT_TRUE(openObservations(in, ObservationOptions(), reader, error)) << error.message;
+  EXPECT_EQ(reader.header.types, (std::vector<std::string>{"C1C", "L1C", "C1W", "C2L", "C2W"}));
+  EXPECT_EQ(reader.codeType, "C1C");
+  ASSERT_TRUE(nextObservationEpoch(reader, error)) << error.message;
+  const ObservedEpoch& e = reader.epoch;
+  EXPECT_EQ(e.year, 2024);
+  EXPECT_EQ(e.secondAsWritten(), "16.4430000");
+  EXPECT_FALSE(e.hasClock);
+  EXPECT_EQ(e.satellites.size(), 2u);
+  ASSERT_EQ(e.chosen.size(), 1u);
+  EXPECT_EQ(slotValue(*e.chosen[0], reader.codeSlot), 23000001.111);
+  EXPECT_EQ(slotValue(*e.chosen[0], reader.p1Slot), 23000003.333);  // C1W
+  EXPECT_EQ(slotValue(*e.chosen[0], reader.p2Slot), 23000005.555);  // C2W, not C2L
+  EXPECT_EQ(reader.counts.nonGpsSatellites, 1);
+}
+
+TEST(NavigationReader, RecordsInTheStoresLayoutAndTheIonosphere) {
+  std::FILE* file = std::fopen(TAVORIN_FIXTURES_DIR "/prep/good_v2.n", "rb");
+  ASSERT_NE(file, nullptr);
+  LineReader in = makeLineReader(file);
+  NavigationReader reader;
+  ConversionError error;
+  ASSERT_TRUE(openNavigation(in, reader, error)) << error.message;
+  EXPECT_EQ(reader.header.majorVersion, 2);
+  ASSERT_TRUE(reader.header.hasIonAlpha);
+  ASSERT_TRUE(reader.header.hasIonBeta);
+  EXPECT_EQ(reader.header.ionAlpha[0], 1.1180e-08);
+  EXPECT_EQ(reader.header.ionAlpha[3], -5.9600e-08);
+  EXPECT_EQ(reader.header.ionBeta[0], 8.8060e+04);
+  EXPECT_EQ(reader.header.ionBeta[2], -1.9660e+05);
+  EXPECT_EQ(reader.header.leapSeconds, 13);
+  long records = 0;
+  while (nextNavigationRecord(reader, error)) {
+    if (records++ > 0) continue;
+    EXPECT_EQ(reader.record.line, 9);
+    EXPECT_EQ(reader.record.year, 2005);
+    const EphemerisRecord record = toEphemerisRecord(reader.record);
+    EXPECT_EQ(record.prn, 1);
+    EXPECT_EQ(record.year, 5);  // as the program's reader keeps it
+    EXPECT_EQ(record.month, 4);
+    EXPECT_EQ(record.hour, 2);
+    EXPECT_EQ(record.second, 0.0f);
+    EXPECT_EQ(record.values[0], -3.966595977540e-04);
+    EXPECT_EQ(record.values[3], 140.0);
+    EXPECT_EQ(record.values[4], -52.1875);
+    EXPECT_EQ(record.values[21], 1316.0);  // GPS week, third value of the sixth orbit line
+  }
+  std::fclose(file);
+  EXPECT_TRUE(error.message.empty()) << error.message;
+  EXPECT_EQ(records, 3);
+}
+
+}  // namespace
