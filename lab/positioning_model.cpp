@@ -98,6 +98,11 @@ EpochResult solveDidacticEpoch(DataStore& store, int j) {
                       std::isfinite(outcome.z) && std::isfinite(outcome.solutionClock) &&
                       std::isfinite(outcome.pdop);
   if (!finite) {
+    // A geometry too weak for a PDOP gives no position, even when the engine's own
+    // inverse went through.
+    const int iterations = outcome.iterations;
+    clearPosition(outcome);
+    outcome.iterations = iterations;
     outcome.status = EpochStatus::invalid;
   } else if (outcome.iterations >= kMaxIterations) {
     outcome.status = EpochStatus::notConverged;

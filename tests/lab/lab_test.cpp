@@ -204,22 +204,29 @@ TEST(DidacticModel, FewSatellitesOrNoRecordGiveAStatusNotAPosition) {
     int satellites;
     int dayShift;  // days added to the epoch's date: no record within 2 h
     EpochStatus status;
+    bool oneSatelliteRepeated = false;  // every slot the first one: four equal rows
   };
   const Case cases[] = {
       {"tres satelites", 3, 0, EpochStatus::underdetermined},
       {"nenhum satelite", 0, 0, EpochStatus::underdetermined},
       {"efemerides de outro dia", 9, 1, EpochStatus::noEphemeris},
       {"quatro satelites", 4, 0, EpochStatus::ok},
+      {"um satelite em quatro linhas", 4, 0, EpochStatus::invalid, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto store = std::make_unique<DataStore>(*program);
     store->epochs[0].satelliteCount = c.satellites;
     store->epochs[0].day += c.dayShift;
+    for (int i = 1; c.oneSatelliteRepeated && i < c.satellites; ++i) {
+      store->epochs[0].prn[i] = store->epochs[0].prn[0];
+      store->epochs[0].pseudorange[i] = store->epochs[0].pseudorange[0];
+    }
     const EpochResult o = solveDidacticEpoch(*store, 0);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(std::isfinite(o.x), c.status == EpochStatus::ok);
     EXPECT_EQ(std::isfinite(o.receiverClockOffset), c.status == EpochStatus::ok);
+    EXPECT_EQ(std::isfinite(o.pdop), c.status == EpochStatus::ok);
     if (c.status == EpochStatus::ok) {
       EXPECT_TRUE(std::isnan(o.sigma));  // four rows: no redundancy
       EXPECT_NEAR(o.residualRms, 0.0, 1e-3);
