@@ -80,17 +80,22 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument.size() > 1 && argument[0] == '-') {
-      if (command.navigation || !isObservationOption(argument)) {
-        message = "opcao '" + argument + "' desconhecida" +
+      // --opcao valor, or --opcao=valor in one word.
+      const std::size_t equals =
+          argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+      const std::string name = argument.substr(0, equals);
+      if (command.navigation || !isObservationOption(name)) {
+        message = "opcao '" + name + "' desconhecida" +
                   (command.navigation ? " para nav (nav nao tem opcoes)" : "");
         return false;
       }
-      if (i + 1 >= arguments.size()) {
-        message = "falta o valor de " + argument;
+      if (equals == std::string::npos && i + 1 >= arguments.size()) {
+        message = "falta o valor de " + name;
         return false;
       }
-      if (!takeOption(argument, arguments[i + 1], command.observation, message)) return false;
-      ++i;
+      const std::string value =
+          equals == std::string::npos ? arguments[++i] : argument.substr(equals + 1);
+      if (!takeOption(name, value, command.observation, message)) return false;
     } else {
       files.push_back(argument);
     }
@@ -121,6 +126,7 @@ const char* usageText() {
          "     satelite com o codigo em terceiro; PRN com zero a esquerda; deslocamento do\n"
          "     relogio do receptor em toda epoca (0.000000000 quando falta); sem os\n"
          "     indicadores LLI e SSI; valores ausentes como 0.000.\n"
+         "  As opcoes tambem se escrevem --opcao=valor (--epocas=todas).\n"
          "  --codigo COD     pseudodistancia: C1 (padrao), P1, C2, P2, C5, ou o tipo\n"
          "                   RINEX 3 (C1C, C1W, C2W, C2L, C5Q, ...)\n"
          "  --inicio DATA    primeira epoca aceita, AAAA-MM-DDTHH:MM:SS (inclusive)\n"

@@ -104,6 +104,12 @@ int main(int argc, char** argv) {
   } else {
     printWarnings(command.input, observationReport.warnings, observationReport.warningCount);
     printObservationReport(stdout, command.observation, observationReport);
+    if (observationReport.epochsWritten > kMaxEpochs) {
+      std::fprintf(stderr,
+                   "tavorin-prep: aviso: %ld epocas escritas, mas o tavorin le no maximo %d (as "
+                   "primeiras); o tavorin-lab le todas\n",
+                   observationReport.epochsWritten, kMaxEpochs);
+    }
     if (observationReport.stoppedInsideEpoch) {
       std::fprintf(stderr,
                    "tavorin-prep: aviso: %s termina dentro da epoca da linha %ld (falta parte "

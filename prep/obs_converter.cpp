@@ -240,6 +240,15 @@ bool writeEpoch(Conversion& c) {
     p += kValuesSize + 1;
   }
   c.used += static_cast<std::size_t>(p - start);
+  WrittenEpoch& stamp = c.report.lastWritten;
+  stamp.year = e.year;
+  stamp.month = e.month;
+  stamp.day = e.day;
+  stamp.hour = e.hour;
+  stamp.minute = e.minute;
+  std::memcpy(stamp.second, e.secondText, sizeof stamp.second);
+  stamp.secondLength = e.secondLength;
+  if (c.report.epochsWritten == 0) c.report.firstWritten = stamp;
   ++c.report.epochsWritten;
   c.report.satellitesWritten += count;
   return true;
@@ -306,6 +315,21 @@ void printObservationReport(std::FILE* out, const ObservationOptions& options,
                report.outputTypes[3].c_str());
   std::fprintf(out, "Epocas escritas: %ld, com %ld satelites\n", report.epochsWritten,
                report.satellitesWritten);
+  if (report.epochsWritten > 0) {
+    const auto stamp = [](const WrittenEpoch& e) {
+      // The seconds as written, with the leading zero a clock shows (0.0000000 as 00.0000000).
+      const std::string_view second(e.second, e.secondLength);
+      const std::size_t whole = std::min(second.find('.'), second.size());
+      char text[48];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%s%.*s", e.year, e.month, e.day,
+                    e.hour, e.minute, whole < 2 ? "0" : "", static_cast<int>(second.size()),
+                    second.data());
+      return std::string(text);
+    };
+    std::fprintf(out, "Intervalo escrito: %s (Epoca 1 do tavorin) a %s (Epoca %ld)\n",
+                 stamp(report.firstWritten).c_str(), stamp(report.lastWritten).c_str(),
+                 report.epochsWritten);
+  }
   std::fprintf(out, "Descartado:\n");
   std::fprintf(out, "  epocas antes do inicio da janela: %ld\n", report.epochsBeforeStart);
   std::fprintf(out, "  epocas retiradas pela decimacao: %ld\n", report.epochsDecimated);

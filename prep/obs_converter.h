@@ -8,12 +8,25 @@
 #include "rinex_std/observation_reader.h"
 #include "store/data_store.h"
 
+// Date and time of an epoch written, the seconds as the source wrote them.
+struct WrittenEpoch {
+  int year = 0;  // four digits
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  char second[11] = {};
+  std::size_t secondLength = 0;
+};
+
 // What was written and everything that was left out, counted.
 struct ObservationReport {
   std::string sourceVersion;
   std::string sourceCode;                // the file's type taken as the code (C1, C1C, ...)
   std::vector<std::string> outputTypes;  // the four types written, the code third
   long epochsWritten = 0;
+  WrittenEpoch firstWritten;  // the program's Epoca 1
+  WrittenEpoch lastWritten;   // its Epoca epochsWritten
   long satellitesWritten = 0;
   long epochsBeforeStart = 0;
   long epochsDecimated = 0;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,29 @@ TEST(CommandLine, OptionsInAnyPositionAroundTheTwoFiles) {
   EXPECT_TRUE(options.hasStart);
   EXPECT_EQ(options.start.second, 600.0);
   EXPECT_EQ(options.end.second, 1200.0);
+}
+
+// --opcao=valor is the same option as --opcao valor; the value may hold '='.
+TEST(CommandLine, OptionsAlsoTakeTheirValueAfterAnEqualsSign) {
+  CommandLine command;
+  std::string message;
+  ASSERT_TRUE(parseCommandLine(
+      {"obs", "--codigo=P2", "in.o", "--epocas=todas", "out.o", "--satelites=12", "--intervalo",
+       "30", "--inicio=2005-04-02T00:10:00", "--fim=2005-04-02 00:20:00"},
+      command, message))
+      << message;
+  EXPECT_EQ(command.input, "in.o");
+  EXPECT_EQ(command.output, "out.o");
+  const ObservationOptions& options = command.observation;
+  EXPECT_EQ(options.code, "P2");
+  EXPECT_EQ(options.maxEpochs, 0);
+  EXPECT_EQ(options.maxSatellites, 12);
+  EXPECT_EQ(options.interval, 30.0);
+  EXPECT_EQ(options.start.second, 600.0);
+  EXPECT_EQ(options.end.second, 1200.0);
+  // A file whose name holds '=' is still a file.
+  ASSERT_TRUE(parseCommandLine({"obs", "a=b.o", "out.o"}, command, message)) << message;
+  EXPECT_EQ(command.input, "a=b.o");
 }
 
 TEST(CommandLine, DefaultsAreTheProgramsCapacity) {
@@ -82,6 +106,10 @@ TEST(CommandLine, RefusesWhatItCannotTake) {
       {{"obs", "a", "b", "--epocas"}, "falta o valor de --epocas"},
       {{"obs", "--rapido", "a", "b"}, "opcao '--rapido' desconhecida"},
       {{"nav", "--codigo", "P1", "a", "b"}, "nav nao tem opcoes"},
+      {{"obs", "--epocas=", "a", "b"}, "numero de epocas '' invalido"},
+      {{"obs", "--codigo=X9", "a", "b"}, "codigo 'X9' invalido"},
+      {{"obs", "--rapido=1", "a", "b"}, "opcao '--rapido' desconhecida"},
+      {{"nav", "--epocas=5", "a", "b"}, "nav nao tem opcoes"},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.message);
@@ -156,6 +184,60 @@ TEST_F(Program, ConvertsAndReportsWhatWasDropped) {
   EXPECT_FALSE(prep_test::fileExists(path("out.o.parcial")));
   EXPECT_EQ(run("nav '" + prep_test::fixturePath("good_v3.n") + "' '" + path("out.n") + "'"), 0);
   EXPECT_NE(out().find("Registros GPS escritos: 2"), std::string::npos);
+}
+
+// The report ties the program's Epoca 1 and Epoca n to their times, and says when more
+// epochs were written than the program reads.
+TEST_F(Program, ReportsTheSpanWrittenAndWarnsPastThirtyEpochs) {
+  for (const int epochs : {30, 31}) {
+    SCOPED_TRACE(epochs);
+    std::vector<prep_test::SourceEpoch> source;
+    for (int k = 0; k < epochs; ++k) {
+      source.push_back({prep_test::epochStart(k / 2, 30 * (k % 2) / 60, 30.0 * (k % 2)),
+                        {{5, "21000000.125"}},
+                        ""});
+    }
+    const std::string input = path("in.o");
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string text = prep_test::rinex2File(source);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    ASSERT_EQ(run("obs --epocas=todas '" + input + "' '" + path("out.o") + "'"), 0) << err();
+    // Epoch k at k/2 hours and 30 s when k is odd: the last is 14:00:00 or 15:00:00.
+    const std::string last = epochs == 30 ? "2021-01-01 14:00:30.0000000 (Epoca 30)"
+                                          : "2021-01-01 15:00:00.0000000 (Epoca 31)";
+    EXPECT_NE(out().find("Intervalo escrito: 2021-01-01 00:00:00.0000000 (Epoca 1 do tavorin) a " +
+                         last + "\n"),
+              std::string::npos)
+        << out();
+    const bool warned =
+        err().find("31 epocas escritas, mas o tavorin le no maximo 30") != std::string::npos;
+    EXPECT_EQ(warned, epochs == 31) << err();
+  }
+}
+
+// A file cut inside its last epoch converts the others: a warning with the line, status 0.
+TEST_F(Program, FileCutInsideItsLastEpochWarnsAndSucceeds) {
+  std::string text = prep_test::rinex2File(
+      {{prep_test::epochStart(0, 0, 0.0), {{5, "21000000.125"}}, ""},
+       {prep_test::epochStart(0, 0, 30.0), {{5, "21000000.250"}, {7, "22000000.5"}}, ""}});
+  text = text.substr(0, text.rfind('\n', text.size() - 2) + 1);  // the last satellite's line
+  const long cutLine =
+      1 +
+      static_cast<long>(std::count(
+          text.begin(),
+          text.begin() + static_cast<long>(text.find(prep_test::epochStart(0, 0, 30.0))), '\n'));
+  const std::string input = path("in.o");
+  std::FILE* file = std::fopen(input.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  EXPECT_EQ(run("obs '" + input + "' '" + path("out.o") + "'"), 0) << err();
+  EXPECT_NE(err().find("termina dentro da epoca da linha " + std::to_string(cutLine)),
+            std::string::npos)
+      << err();
+  EXPECT_NE(out().find("Epocas escritas: 1, com 1 satelites"), std::string::npos) << out();
 }
 
 TEST_F(Program, MalformedInputLeavesTheOutputUntouched) {
