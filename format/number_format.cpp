@@ -37,15 +37,14 @@ bool exactFixed(char*& out, double value, int precision) {
   const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
   const int shift = (biased == 0 ? 1 : biased) - 1075;  // value = mantissa 2^shift
   std::uint64_t scaled = 0;                             // value 10^N, rounded
-  if (mantissa == 0) {
+  if (mantissa == 0 || shift <= -127) {
+    // Zero, or below 2^-74 even times 10^9: far under half a unit of the last digit.
     scaled = 0;
   } else if (shift >= 0) {
     if (shift > 10) return false;
     const Wide product = (static_cast<Wide>(mantissa) << shift) * kPowersOfTen[precision];
     if (product >> 63 != 0) return false;
     scaled = static_cast<std::uint64_t>(product);
-  } else if (-shift >= 127) {
-    scaled = 0;  // below 2^-74 even with 10^9: far under half a unit of the last digit
   } else {
     const int drop = -shift;
     const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[precision];

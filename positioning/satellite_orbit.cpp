@@ -223,8 +223,9 @@ bool computeSatellite(DataStore& store, int j, int i, const EpochRecords& record
                       double receiverClockEstimate, std::FILE* out) {
   const ObservationEpoch& epoch = store.epochs[j];
   SatelliteWork& w = store.satelliteWork[j][i];
-  if (out != nullptr)
+  if (out != nullptr) {
     TextWriter(out).text("\n\n\t  Satelite ").integer(epoch.prn[i]).character(' ');
+  }
   w = SatelliteWork{};
   w.receiveTime = records.receiveTime;
   w.rawTransmitTime = computeRawTransmitTime(w.receiveTime, epoch.pseudorange[i]);

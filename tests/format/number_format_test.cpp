@@ -126,8 +126,8 @@ TEST(NumberFormat, HalfWayValuesMatchPrintf) {
 
 TEST(NumberFormat, RandomBitPatternsMatchPrintf) {
   std::mt19937_64 bits(20230517);
-  std::vector<double> values;
-  for (int i = 0; i < 100000; ++i) values.push_back(fromBits(bits()));
+  std::vector<double> values(100000);
+  for (double& value : values) value = fromBits(bits());
   expectSameAsPrintf(values);
 }
 
@@ -136,9 +136,8 @@ TEST(NumberFormat, RandomValuesOfEveryMagnitudeMatchPrintf) {
   std::mt19937_64 random(8859);
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
   std::uniform_int_distribution<int> power(-20, 12);
-  std::vector<double> values;
-  for (int i = 0; i < 300000; ++i)
-    values.push_back(mantissa(random) * std::pow(10.0, power(random)));
+  std::vector<double> values(300000);
+  for (double& value : values) value = mantissa(random) * std::pow(10.0, power(random));
   expectSameAsPrintf(values);
 }
 

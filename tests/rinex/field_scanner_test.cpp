@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,13 @@
 namespace {
 
 using rinex_test::fileWithText;
+
+// A double's bits: equal conversions give the same bits, the sign of zero included.
+std::uint64_t bitsOf(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 // scanValueText with its text copied, as the tests keep it past the next read.
 bool scanValue(FieldScanner& in, std::string& text) {
@@ -368,7 +376,7 @@ TEST(FieldScanner, RealConversionIsStrtodsExactly) {
     const double expected = std::strtod(text.c_str(), &expectedEnd);
     double value = -7.0;
     const char* end = convertReal(text.c_str(), value);
-    const bool same = end == expectedEnd && (std::memcmp(&value, &expected, sizeof value) == 0 ||
+    const bool same = end == expectedEnd && (bitsOf(value) == bitsOf(expected) ||
                                              (value != value && expected != expected));
     if (!same && ++mismatches <= 5) {
       ADD_FAILURE() << "\"" << text << "\": strtod " << expected << " ending at "
@@ -467,8 +475,7 @@ TEST(FieldScanner, PlainValueIsWhatTheGeneralReadsGive) {
     ++plainReads;
     ASSERT_TRUE(expectedNumber);
     EXPECT_LE(expectedText.size(), 19u);
-    EXPECT_EQ(std::memcmp(&value_read, &expected, sizeof expected), 0)
-        << value_read << " against " << expected;
+    EXPECT_EQ(bitsOf(value_read), bitsOf(expected)) << value_read << " against " << expected;
     std::string rest;
     std::string expectedRest;
     ASSERT_TRUE(scanValue(fast, rest));
