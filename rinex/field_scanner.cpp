@@ -675,8 +675,9 @@ bool isWholeNumber(const std::string& text) {
   return !text.empty() && end == text.c_str() + text.size();
 }
 
-std::string quoteText(const std::string& text) {
-  std::string shown = text.size() > 60 ? text.substr(0, 60) + "..." : text;
+std::string quoteText(std::string_view text) {
+  std::string shown(text.substr(0, 60));
+  if (text.size() > 60) shown += "...";
   for (char& c : shown) {
     if (c < 0x20 || c > 0x7e) c = '?';
   }

@@ -86,7 +86,7 @@ bool isWholeNumber(const std::string& text);
 
 // File text for a message, in double quotes: cut after 60 characters, and anything but
 // printable ASCII shown as '?'.
-std::string quoteText(const std::string& text);
+std::string quoteText(std::string_view text);
 
 // Why a field could not be read: "falta o campo <field> (fim do arquivo)" at the end of
 // the file, else "o campo <field> nao e um numero (<the token there>)". Takes that token.

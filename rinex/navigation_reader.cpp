@@ -52,8 +52,6 @@ bool startsRecord(NavigationReading& r) {
 
 std::string valueField(int slot) { return "valor " + std::to_string(slot + 1); }
 
-std::string quoted(std::string_view text) { return quoteText(std::string(text)); }
-
 // parseDExponentValue on the text: in one pass when it is plain, else on a copy.
 bool convertValue(NavigationReading& r, double& value) {
   if (r.text.size() <= kMaxValueLength) {
@@ -91,17 +89,17 @@ RecordOutcome readValues(NavigationReading& r, EphemerisRecord& record) {
         return RecordOutcome::kRead;
       }
       reportUnitProblem(r, "o registro tem so " + std::to_string(j) + " valores antes de " +
-                               quoted(r.text) + ", que parece o PRN do registro seguinte");
+                               quoteText(r.text) + ", que parece o PRN do registro seguinte");
       return RecordOutcome::kStopped;
     }
     if (!convertValue(r, record.values[j])) {
-      reportUnitProblem(r,
-                        "o campo " + valueField(j) + " nao e um numero (" + quoted(r.text) + ")");
+      reportUnitProblem(
+          r, "o campo " + valueField(j) + " nao e um numero (" + quoteText(r.text) + ")");
       return RecordOutcome::kStopped;
     }
     if (r.text.size() > kMaxValueLength) {
       reportUnitProblem(
-          r, "o campo " + valueField(j) + " (" + quoted(r.text) + ") tem mais de 19 caracteres");
+          r, "o campo " + valueField(j) + " (" + quoteText(r.text) + ") tem mais de 19 caracteres");
       return RecordOutcome::kStopped;
     }
   }
