@@ -1,17 +1,10 @@
 #include "lab/lab_input.h"
 
 #include <cstdlib>
-#include <memory>
 
 #include "prep/nav_converter.h"
-#include "rinex/navigation_reader.h"
 #include "rinex_std/civil_time.h"
-
-namespace {
-
-using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-}  // namespace
+#include "rinex_std/navigation_reader.h"
 
 void computeGpsWeekTime(int year, int month, int day, int hour, int minute, double second,
                         long& week, double& secondsOfWeek) {
@@ -64,18 +57,40 @@ bool readNextEpoch(ObservationInput& input, LabEpoch& lab, ConversionError& erro
   return true;
 }
 
-bool loadNavigation(LineReader& reader, DataStore& store, long& dropped, ConversionError& error,
+bool loadNavigation(LineReader& in, DataStore& store, long& dropped, ConversionError& error,
                     NavigationReport* reportOut) {
-  FilePointer converted(std::tmpfile(), &std::fclose);
-  if (!converted) {
-    error = ConversionError{0, "nao foi possivel criar um arquivo temporario"};
+  NavigationReader reader;
+  if (!openNavigation(in, reader, error)) return false;
+  store.ephemerisCount = 0;
+  dropped = 0;
+  while (nextNavigationRecord(reader, error)) {
+    if (store.ephemerisCount < kMaxEphemerides) {
+      store.ephemerides[store.ephemerisCount++] = toEphemerisRecord(reader.record);
+    } else {
+      ++dropped;
+    }
+  }
+  if (!error.message.empty()) return false;
+  if (reader.recordsRead == 0) {
+    error = ConversionError{0, "nenhum registro GPS no arquivo"};
     return false;
   }
-  NavigationReport report;
-  if (!convertNavigation(reader, converted.get(), "navegacao", report, error)) return false;
-  std::rewind(converted.get());
-  readEphemerides(converted.get(), store);
-  dropped = report.recordsWritten - store.ephemerisCount;
-  if (reportOut != nullptr) *reportOut = report;
+  if (reportOut != nullptr) {
+    NavigationReport& report = *reportOut;
+    const NavigationHeader& header = reader.header;
+    report.sourceVersion = header.versionText;
+    report.recordsWritten = reader.recordsRead;
+    report.otherSystemRecords = reader.otherSystemRecords;
+    report.blankFields = reader.blankFields;
+    report.unreadableSpares = reader.unreadableSpares;
+    report.hasIonosphere[0] = header.hasIonAlpha;
+    report.hasIonosphere[1] = header.hasIonBeta;
+    for (int k = 0; k < 4; ++k) {
+      report.ionosphere[0][k] = header.ionAlpha[k];
+      report.ionosphere[1][k] = header.ionBeta[k];
+    }
+    report.warnings = reader.warnings;
+    report.warningCount = reader.warningCount;
+  }
   return true;
 }

@@ -47,6 +47,19 @@ FilePointer openInput(const std::string& path, std::FILE* err) {
   return file;
 }
 
+// A reader's warnings, the first of them one a line, then how many more.
+void printWarnings(std::FILE* err, const std::string& file,
+                   const std::vector<ReaderWarning>& warnings, long count) {
+  for (const ReaderWarning& warning : warnings) {
+    std::fprintf(err, "tavorin-lab: aviso na linha %ld de %s: %s\n", warning.line, file.c_str(),
+                 warning.message.c_str());
+  }
+  if (count > static_cast<long>(warnings.size())) {
+    std::fprintf(err, "tavorin-lab: e mais %ld avisos\n",
+                 count - static_cast<long>(warnings.size()));
+  }
+}
+
 // The outputs asked for, opened before any epoch is processed and discarded on failure.
 struct Outputs {
   OutputFile csv, svg, kml;
@@ -113,6 +126,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     return refuse(err, options.navigationPath, error);
   }
   navigationFile.reset();
+  printWarnings(err, options.navigationPath, navigation.warnings, navigation.warningCount);
   if (ephemeridesDropped > 0) {
     std::fprintf(err,
                  "tavorin-lab: aviso: %ld registros de efemeride alem dos %d primeiros "
@@ -216,6 +230,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     outputs.discard();
     return refuse(err, options.observationPath, error);
   }
+  printWarnings(err, options.observationPath, input.reader.warnings, input.reader.warningCount);
   const ObservationCounts& counts = input.reader.counts;
   if (counts.stoppedInsideEpoch) {
     std::fprintf(err,

@@ -7,6 +7,7 @@ Without --real every case runs on the bundled example data. With --real the case
 GEONET 0759 hour run instead, and the script exits 77 (skipped) when those files are absent.
 """
 import csv
+import gzip
 import io
 import math
 import os
@@ -203,6 +204,17 @@ class ExampleRun(unittest.TestCase):
             self.assertEqual(row["estado"], "ok")
             self.assertEqual(row["satelites_usados"], "9")
         self.assertFalse(any(p.name.endswith(".parcial") for p in pathlib.Path(self.folder).iterdir()))
+
+    def test_gzip_input_gives_the_same_rows(self):
+        folder = pathlib.Path(self.folder)
+        for source in (self.obs, self.nav):
+            (folder / (source.name + ".gz")).write_bytes(gzip.compress(source.read_bytes()))
+        plain, packed = folder / "plain.csv", folder / "packed.csv"
+        self.assertEqual(run([self.obs, self.nav, "--csv", plain]).returncode, 0)
+        r = run([folder / "exem1370.23o.gz", folder / "exem1370.23n.gz", "--csv", packed])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(packed.read_bytes(), plain.read_bytes())
+        self.assertEqual(len(plain.read_text().splitlines()), 31)
 
     def test_window_interval_and_epoch_limit(self):
         cases = [
