@@ -13,7 +13,7 @@ namespace {
 constexpr int kOutputTypes = 4;
 constexpr int kCodeSlot = 2;      // the token reader takes the third value
 constexpr int kListPerLine = 12;  // satellites on a RINEX 2 epoch line
-constexpr std::size_t kBufferSize = std::size_t{1} << 21;
+constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 // Room kept free before each epoch: its lines for 99 satellites, or the header.
 constexpr std::size_t kEpochRoom = std::size_t{1} << 14;
 // A satellite's output line: its first four slots, without the blanks after the last.
@@ -216,11 +216,13 @@ bool writeEpoch(Conversion& c) {
   *p++ = static_cast<char>('0' + e.flag);
   *p++ = ' ';
   p = putTwoDigits(p, count, false);
-  for (int k = 0; k < count; ++k) {
-    if (k > 0 && k % kListPerLine == 0) {
+  int onLine = 0;  // entries already on the current list line
+  for (int k = 0; k < count; ++k, ++onLine) {
+    if (onLine == kListPerLine) {
       if (k == kListPerLine) p = putClock(p, c.clock, true);
       *p++ = '\n';
       p = putBlanks(p, 32);
+      onLine = 0;
     }
     *p++ = 'G';
     p = putTwoDigits(p, chosen[k]->prn, true);

@@ -18,7 +18,7 @@ void GzipInputDeleter::operator()(GzipInput* input) const {
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kBlockSize = std::size_t{1} << 17;
 constexpr std::size_t kCompressedBlock = std::size_t{1} << 18;
 
 std::string_view withoutCarriageReturn(const char* start, std::size_t length) {

@@ -122,7 +122,7 @@ bool isKnownSystem(char system) {
 
 // A list entry as receivers write it: the system (blank for GPS) and a PRN of one or two
 // digits, blank-padded or zero-padded. False leaves anything else to the full reading.
-bool readPlainListEntry(std::string_view line, int firstColumn, ObservedSatellite& entry) {
+inline bool readPlainListEntry(std::string_view line, int firstColumn, ObservedSatellite& entry) {
   const auto at = static_cast<std::size_t>(firstColumn - 1);
   if (at + 3 > line.size()) return false;
   const char system = line[at] == ' ' ? 'G' : line[at];
@@ -250,10 +250,24 @@ bool readCount(Reading& c, std::string_view line, int firstColumn, int& count) {
   return true;
 }
 
+// Two columns as receivers write them: a blank or a digit, then a digit. Inline, as every
+// epoch line has five.
+inline bool readTwoDigits(std::string_view line, int firstColumn, int& value) {
+  const auto at = static_cast<std::size_t>(firstColumn - 1);
+  if (at + 2 > line.size()) return false;
+  const char tens = line[at];
+  const char units = line[at + 1];
+  if (!isDigit(units) || (tens != ' ' && !isDigit(tens))) return false;
+  value = (tens == ' ' ? 0 : 10 * (tens - '0')) + (units - '0');
+  return true;
+}
+
 bool readStamp(Reading& c, std::string_view line, const int columns[6], int yearWidth) {
   int parts[5] = {0, 0, 0, 0, 0};
   for (int k = 0; k < 5; ++k) {
-    if (!readIntColumns(line, columns[k], k == 0 ? yearWidth : 2, parts[k])) {
+    const int width = k == 0 ? yearWidth : 2;
+    if (!(width == 2 && readTwoDigits(line, columns[k], parts[k])) &&
+        !readIntColumns(line, columns[k], width, parts[k])) {
       return fail(c, "data ou hora ilegivel na linha de epoca");
     }
   }
@@ -357,19 +371,43 @@ bool takeField(Reading& c, std::string_view line, std::size_t start, int type,
   return true;
 }
 
+// Five missing fields and a line end: what a line shorter than its fields is padded with.
+struct MissingLine {
+  char text[kFieldWidth * kFieldsPerLine + 1];
+  constexpr MissingLine() : text() {
+    for (std::size_t k = 0; k < sizeof text - 1; ++k) text[k] = kMissingSlots.text[k % kSlotWidth];
+    text[sizeof text - 1] = '\n';
+  }
+};
+constexpr MissingLine kMissingLine;
+
 // The satellite's next observation line taken where it lies in the read buffer, when it
-// is there whole with its line end, as long as its fields are and every one is plain (so
-// the line holds no line end of its own). False leaves the line to readNextLine.
+// is there whole with its line end and every field is plain (so the line holds no line end
+// of its own). A line that stops short (writers leave out the blanks at its end) is checked
+// in a copy: the field it stops in padded with blanks, the fields past it missing, as a
+// reading of the line would take them. False leaves the line to readNextLine.
 bool takePlainLine(Reading& c, const LineLayout& layout, ObservedSatellite& entry) {
   const std::size_t width = kFieldWidth * static_cast<std::size_t>(layout.fields);
   const std::string_view rest = bufferedInput(*c.r.in);
-  if (rest.size() < width + 2) return false;
-  const std::size_t lineEnd = rest[width] == '\r' ? width + 1 : width;
-  if (rest[lineEnd] != '\n' ||
-      !arePlainFields(rest.data(), static_cast<std::size_t>(layout.fields))) {
-    return false;
+  const char* source = rest.data();
+  std::size_t lineEnd = 0;  // offset of the line feed
+  char padded[sizeof kMissingLine.text];
+  if (rest.size() >= width + 2 && rest[lineEnd = rest[width] == '\r' ? width + 1 : width] == '\n') {
+    // The line is as long as its fields.
+  } else {
+    const void* newline = std::memchr(source, '\n', std::min(rest.size(), width + 1));
+    if (newline == nullptr) return false;
+    lineEnd = static_cast<std::size_t>(static_cast<const char*>(newline) - source);
+    const std::size_t length = lineEnd > 0 && source[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+    if (length >= width) return false;
+    std::memcpy(padded, kMissingLine.text, sizeof padded);
+    if (length % kFieldWidth != 0)
+      std::memset(padded + length / kFieldWidth * kFieldWidth, ' ', kFieldWidth);
+    std::memcpy(padded, source, length);
+    padded[width] = '\n';
+    source = padded;
   }
-  const char* const source = rest.data();
+  if (!arePlainFields(source, static_cast<std::size_t>(layout.fields))) return false;
   if (layout.code >= 0) entry.hasCode = plainFieldIsNonZero(source + layout.from[layout.code]);
   // Whole fields are copied (one move each), their flags with them.
   char* const target = entry.slots;
@@ -377,7 +415,9 @@ bool takePlainLine(Reading& c, const LineLayout& layout, ObservedSatellite& entr
   std::memcpy(target + layout.to[1], source + layout.from[1], kFieldWidth);
   std::memcpy(target + layout.to[2], source + layout.from[2], kFieldWidth);
   std::memcpy(target + layout.to[3], source + layout.from[3], kFieldWidth);
-  std::memcpy(target + layout.to[4], source + layout.from[4], kFieldWidth);
+  if (layout.fields == kFieldsPerLine) {
+    std::memcpy(target + layout.to[4], source + layout.from[4], kFieldWidth);
+  }
   skipBufferedLine(*c.r.in, lineEnd + 1);
   return true;
 }
@@ -414,14 +454,16 @@ bool readRinex2Epoch(Reading& c, std::string_view line, bool& observations) {
   static constexpr int kColumns[6] = {2, 5, 8, 11, 14, 16};
   if (!readStamp(c, line, kColumns, 2) || !readClock(c, column(line, 69, 12))) return false;
   e.satellites.resize(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    if (k > 0 && k % kListPerLine == 0) {
+  int onLine = 0;  // entries already read on the current list line
+  for (int k = 0; k < count; ++k, ++onLine) {
+    if (onLine == kListPerLine) {
       if (!readLineInside(c, line, "lista de satelites", true)) return false;
       if (!isBlank(column(line, 1, 32))) {
         return fail(c, "continuacao da lista de satelites esperada (colunas 1-32 em branco)");
       }
+      onLine = 0;
     }
-    const int firstColumn = 33 + 3 * (k % kListPerLine);
+    const int firstColumn = 33 + 3 * onLine;
     ObservedSatellite& entry = e.satellites[static_cast<std::size_t>(k)];
     if (readPlainListEntry(line, firstColumn, entry)) {
       startEntry(entry);
@@ -430,8 +472,10 @@ bool readRinex2Epoch(Reading& c, std::string_view line, bool& observations) {
     }
   }
   static_assert(kFieldsPerLine == 5, "takePlainLine makes five moves");
+  if (e.flag == 6) {
+    for (ObservedSatellite& entry : e.satellites) entry.gps = false;
+  }
   for (ObservedSatellite& entry : e.satellites) {
-    if (e.flag == 6) entry.gps = false;
     if (!readRinex2Data(c, entry)) return false;
   }
   if (e.flag == 6) {

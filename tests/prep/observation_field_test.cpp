@@ -10,7 +10,7 @@ namespace {
 // The 16 columns and the byte after them, which the plain check also reads.
 std::string fieldAndNext(const std::string& field) { return field + "\n"; }
 
-TEST(ObservationField, PlainFieldsHaveThePointInColumn11AndBlanksFirst) {
+TEST(ObservationField, PlainFieldsHaveThePointInColumn11AndBlanksThenASignFirst) {
   struct Case {
     const char* label;
     const char* field;  // 16 columns
@@ -24,7 +24,15 @@ TEST(ObservationField, PlainFieldsHaveThePointInColumn11AndBlanksFirst) {
       {"every column a digit", "0000000000.00099", true, false},
       {"zero", "         0.000  ", true, false},
       {"no whole digits", "          .250  ", true, true},
-      {"negative", "   -691177.898  ", false, false},
+      {"negative", "   -691177.898  ", true, true},
+      {"negative zero", "        -0.000  ", true, false},
+      {"minus right before the point", "         -.250 1", true, true},
+      {"minus in column 1", "-123456789.123  ", true, true},
+      {"minus after a digit", "  2000-000.125  ", false, false},
+      {"two minus signs", "   --91177.898  ", false, false},
+      {"minus then a blank", "   - 91177.898  ", false, false},
+      {"minus alone before the point", "         -.     ", false, false},
+      {"minus in the decimals", "  20000000.-25  ", false, false},
       {"plus sign", "   +691177.898  ", false, false},
       {"blank", "                ", false, false},
       {"two decimals", "   20000000.12  ", false, false},
@@ -52,7 +60,7 @@ TEST(ObservationField, PlainFieldsHaveThePointInColumn11AndBlanksFirst) {
 
 TEST(ObservationField, ARunIsPlainOnlyWhenEveryFieldIs) {
   const std::string good = "  20000000.125  ";
-  const std::string negative = "     -1234.500  ";
+  const std::string negative = "     +1234.500  ";
   EXPECT_TRUE(arePlainFields((good + good + good + good + good + "\n").data(), 5));
   EXPECT_FALSE(arePlainFields((good + good + good + negative + good + "\n").data(), 5));
   EXPECT_FALSE(arePlainFields((good + good + good + good + negative + "\n").data(), 5));
@@ -61,7 +69,7 @@ TEST(ObservationField, ARunIsPlainOnlyWhenEveryFieldIs) {
 
 // Random fields, most of them plain values with a few columns changed, against the full
 // scan: a field is plain exactly when the scan takes it without problem, its value ends in
-// column 14, has its point in column 11 and no sign; nonZero then agrees.
+// column 14, has its point in column 11 and no plus sign; nonZero then agrees.
 TEST(ObservationField, PlainCheckAgreesWithTheFullScan) {
   std::mt19937 random(20240611);
   const std::string alphabet = "     0123456789..--+x\n\r";
@@ -87,7 +95,7 @@ TEST(ObservationField, PlainCheckAgreesWithTheFullScan) {
     const FieldProblem problem = scanField(field, 0, text, length, nonZero);
     const bool expected = problem == FieldProblem::kNone && length > 0 &&
                           text + length == field.data() + kValueWidth && field[10] == '.' &&
-                          text[0] != '-' && text[0] != '+';
+                          text[0] != '+';
     const std::string bytes = fieldAndNext(field);
     ASSERT_EQ(isPlainField(bytes.data()), expected);
     if (expected) {

@@ -75,6 +75,37 @@ TEST(ObservationReader, Rinex2EpochWithItsTimeClockAndSlots) {
   EXPECT_EQ(reader.counts.epochsTaken, 1);
 }
 
+// Lines as writers leave them: negative values, the blanks at the end left out (the last
+// field without its SSI, or whole fields missing); every one read as its columns say.
+TEST(ObservationReader, ShortLinesAndNegativeValuesAreReadByTheirColumns) {
+  const std::string header = kRinex2.substr(0, kRinex2.find(" 05  4  2"));
+  const std::string epoch = " 05  4  2  0  0 30.0040000  0  2G 3G11\n";
+  const std::string text = header + epoch + field("20000001.125", "1 ") +
+                           field("-105100000.250", "17") + field("20000002.500") +
+                           field("20000003.875", " 8") + field("-81900000.750", "1") + "\n" +
+                           field("21000001.000") + field("-110300000.500", "") + "\n";
+  LineReader in = makeLineReader(text);
+  ObservationReader reader;
+  ConversionError error;
+  ASSERT_TRUE(openObservations(in, ObservationOptions(), reader, error)) << error.message;
+  chooseSlots(reader, {"C1", "L1", "P2", "L2"}, 0);
+  ASSERT_TRUE(nextObservationEpoch(reader, error)) << error.message;
+  const ObservedEpoch& e = reader.epoch;
+  ASSERT_EQ(e.chosen.size(), 2u);
+  const std::vector<std::string> first = {"  20000001.125", "-105100000.250", "  20000003.875",
+                                          " -81900000.750"};
+  const std::vector<std::string> second = {"  21000001.000", "-110300000.500", "         0.000",
+                                           "         0.000"};
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(slotText(*e.chosen[0], slot), first[static_cast<std::size_t>(slot)]);
+    EXPECT_EQ(slotText(*e.chosen[1], slot), second[static_cast<std::size_t>(slot)]);
+  }
+  EXPECT_EQ(slotValue(*e.chosen[0], 3), -81900000.75);
+  EXPECT_FALSE(nextObservationEpoch(reader, error));
+  EXPECT_TRUE(error.message.empty()) << error.message;
+}
+
 TEST(ObservationReader, Rinex3SlotsTakeTheUsualTypesOfP1AndP2) {
   const std::string text =
       headerLine("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE") +
