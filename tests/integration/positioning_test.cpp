@@ -27,25 +27,20 @@
 #include <ostream>
 #include <string>
 
-#include "console/console.h"
 #include "positioning/epoch_adjustment.h"
-#include "prep_test_support.h"
 #include "rinex/navigation_reader.h"
 #include "rinex/observation_reader.h"
 #include "store/data_store.h"
+#include "tests/prep/prep_test_support.h"
+#include "tests/support/console_binding.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+using support::FilePointer;
+using support::fileWithText;
 
 constexpr double kBound = 100.0;  // m, derived above
-
-FilePointer fileWith(const std::string& text) {
-  FilePointer file(std::tmpfile(), &std::fclose);
-  std::fwrite(text.data(), 1, text.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
 
 struct Station {
   const char* label;
@@ -78,17 +73,17 @@ TEST_P(ConvertedStation, EveryEpochLandsNearTheKnownCoordinates) {
   ASSERT_TRUE(navigation.converted) << navigation.error.message;
 
   auto store = std::make_unique<DataStore>();
-  FilePointer sink(std::tmpfile(), &std::fclose);
-  FilePointer obsFile = fileWith(observations.output);
-  FilePointer navFile = fileWith(navigation.output);
-  testing::internal::CaptureStderr();
+  FilePointer sink = support::emptyFile();
+  FilePointer obsFile = fileWithText(observations.output);
+  FilePointer navFile = fileWithText(navigation.output);
+  support::CapturedProblems problems;
   readObservations(obsFile.get(), kMaxEpochs, *store, sink.get());
   readEphemerides(navFile.get(), *store);
-  FilePointer answers = fileWith("0\n");  // do not save the results
-  console::bindInput(answers.get());
-  processEpochs(*store, sink.get());
-  console::bindInput(nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  {
+    support::ScriptedInput answers("0\n");  // do not save the results
+    processEpochs(*store, sink.get());
+  }
+  EXPECT_EQ(problems.text(), "");
 
   ASSERT_EQ(store->epochCount, kMaxEpochs);
   for (int j = 0; j < store->epochCount; ++j) {

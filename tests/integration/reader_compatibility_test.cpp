@@ -8,32 +8,28 @@
 #include <memory>
 #include <string>
 
-#include "prep_test_support.h"
 #include "rinex/navigation_reader.h"
 #include "rinex/observation_reader.h"
 #include "store/data_store.h"
+#include "tests/prep/prep_test_support.h"
+#include "tests/support/console_binding.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-FilePointer fileWith(const std::string& text) {
-  FilePointer file(std::tmpfile(), &std::fclose);
-  std::fwrite(text.data(), 1, text.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
+using support::FilePointer;
+using support::fileWithText;
 
 TEST(ReaderCompatibility, ObservationReaderTakesTheConvertedRinex2Fixture) {
   const auto run =
       prep_test::convertObservationText(prep_test::readFile(prep_test::fixturePath("good_v2.o")));
   ASSERT_TRUE(run.converted) << run.error.message;
-  FilePointer file = fileWith(run.output);
-  FilePointer progress(std::tmpfile(), &std::fclose);
+  FilePointer file = fileWithText(run.output);
+  FilePointer progress = support::emptyFile();
   auto store = std::make_unique<DataStore>();
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readObservations(file.get(), 3, *store, progress.get());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(problems.text(), "");
   ASSERT_EQ(store->epochCount, 3);
   EXPECT_EQ(store->approx.x, 4000000.1234);
   EXPECT_EQ(store->approx.z, -4000000.9012);
@@ -59,12 +55,12 @@ TEST(ReaderCompatibility, ObservationReaderTakesTwentySatellites) {
       prep_test::rinex2File({{prep_test::epochStart(0, 0, 0.0), satellites, "-0.000954017"}});
   const auto run = prep_test::convertObservationText(input);
   ASSERT_TRUE(run.converted) << run.error.message;
-  FilePointer file = fileWith(run.output);
-  FilePointer progress(std::tmpfile(), &std::fclose);
+  FilePointer file = fileWithText(run.output);
+  FilePointer progress = support::emptyFile();
   auto store = std::make_unique<DataStore>();
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readObservations(file.get(), 1, *store, progress.get());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(problems.text(), "");
   ASSERT_EQ(store->epochCount, 1);
   ASSERT_EQ(store->epochs[0].satelliteCount, kMaxSatellites);
   EXPECT_EQ(store->epochs[0].prn[19], 20);
@@ -87,11 +83,11 @@ TEST(ReaderCompatibility, NavigationReaderTakesBothConvertedFixtures) {
     const auto run =
         prep_test::convertNavigationText(prep_test::readFile(prep_test::fixturePath(row.file)));
     ASSERT_TRUE(run.converted) << run.error.message;
-    FilePointer file = fileWith(run.output);
+    FilePointer file = fileWithText(run.output);
     auto store = std::make_unique<DataStore>();
-    testing::internal::CaptureStderr();
+    support::CapturedProblems problems;
     readEphemerides(file.get(), *store);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(problems.text(), "");
     ASSERT_EQ(store->ephemerisCount, row.records);
     const EphemerisRecord& last = store->ephemerides[row.records - 1];
     EXPECT_EQ(last.prn, row.lastPrn);
