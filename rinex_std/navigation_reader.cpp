@@ -1,3 +1,6 @@
+// Reads a navigation file of the standard RINEX layout by its columns, not as words. The
+// interactive program's word readers are in rinex/; the two read different layouts and stay
+// apart on purpose.
 #include "rinex_std/navigation_reader.h"
 
 #include "rinex_std/civil_time.h"

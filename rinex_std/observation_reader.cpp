@@ -1,3 +1,6 @@
+// Reads an observation file of the standard RINEX layout by its columns, not as words. The
+// interactive program's word readers are in rinex/; the two read different layouts and stay
+// apart on purpose.
 #include "rinex_std/observation_reader.h"
 
 #include <algorithm>
