@@ -1,5 +1,5 @@
 // A whole day of 1 s epochs converted, against counting its lines the way wc -l does
-// (block reads and a search for line ends): the conversion should stay within 3 times.
+// (block reads and a search for line ends); prep/bench/run.sh gives the goals beside it.
 
 #include <benchmark/benchmark.h>
 
