@@ -5,13 +5,11 @@
 #include <string_view>
 
 #include "prep/obs_header_writer.h"
-#include "rinex_std/observation_types.h"
+#include "prep/output_columns.h"
 #include "rinex_std/rinex_fields.h"
 
 namespace {
 
-constexpr int kOutputTypes = 4;
-constexpr int kCodeSlot = 2;      // the token reader takes the third value
 constexpr int kListPerLine = 12;  // satellites on a RINEX 2 epoch line
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 // Room kept free before each epoch: its lines for 99 satellites, or the header.
@@ -19,9 +17,6 @@ constexpr std::size_t kEpochRoom = std::size_t{1} << 14;
 // A satellite's output line: its first four slots, without the blanks after the last.
 constexpr std::size_t kValuesSize = kSlotWidth * (kOutputTypes - 1) + kSlotValueWidth;
 static_assert(kOutputTypes == 4, "writeEpoch puts three blanks between four values");
-
-// Types written where the file has too few of its own; their values are all missing.
-constexpr const char* kFillerTypes[] = {"L1", "L2", "P2", "P1", "C2", "S1", "S2", "D1", "D2"};
 
 struct Conversion {
   Conversion(ObservationReader& source, std::FILE* target, ObservationReport& counts,
@@ -44,52 +39,14 @@ bool refuse(Conversion& c, long lineNumber, std::string message) {
   return false;
 }
 
-// Output name of a source type: RINEX 3 types by their 2.11 names.
-std::string outputName(const ObservationReader& r, const std::string& type) {
-  return r.header.majorVersion == 3 ? rinex2Name(type) : type;
-}
-
-// The code third; before and after it the file's first other types that have a 2.11 name,
-// then filler types. The reader's slots 0 to 3 are the output's four types.
+// The output's four columns become the reader's slots 0 to 3.
 void chooseColumns(Conversion& c) {
   ObservationReader& r = c.reader;
-  std::vector<std::string> slotType(kOutputTypes);
-  std::vector<std::string> names(kOutputTypes);
-  slotType[kCodeSlot] = r.codeType;
-  names[kCodeSlot] = outputName(r, r.codeType);
-  const int otherSlots[] = {0, 1, 3};
-  int slots = 3;
-  // A second code asked for takes the last slot when the file has it.
-  for (int column = 0; column < static_cast<int>(r.header.types.size()); ++column) {
-    if (r.options.fourthType.empty()) break;
-    if (column == r.codeColumn || outputName(r, r.header.types[column]) != r.options.fourthType) {
-      continue;
-    }
-    slotType[3] = r.header.types[column];
-    names[3] = r.options.fourthType;
-    slots = 2;
-    break;
-  }
-  int next = 0;
-  for (int column = 0; column < static_cast<int>(r.header.types.size()) && next < slots; ++column) {
-    const std::string name = outputName(r, r.header.types[column]);
-    if (column == r.codeColumn || name.empty() ||
-        std::find(names.begin(), names.end(), name) != names.end()) {
-      continue;
-    }
-    slotType[otherSlots[next]] = r.header.types[column];
-    names[otherSlots[next++]] = name;
-  }
-  for (const char* filler : kFillerTypes) {
-    if (next == slots) break;
-    if (std::find(names.begin(), names.end(), filler) == names.end()) {
-      names[otherSlots[next++]] = filler;
-    }
-  }
+  const OutputColumns columns = chooseOutputColumns(r);
   c.report.sourceVersion = r.header.versionText;
   c.report.sourceCode = r.codeType;
-  c.report.outputTypes = names;
-  chooseSlots(r, slotType, kCodeSlot);
+  c.report.outputTypes = columns.names;
+  chooseSlots(r, columns.sourceTypes, kCodeSlot);
 }
 
 // The epoch's clock offset as F12.9, 0.000000000 when the file has none.
