@@ -15,6 +15,7 @@
 #include "rinex/navigation_reader.h"
 #include "rinex/observation_reader.h"
 #include "store/data_store.h"
+#include "tests/support/console_binding.h"
 
 namespace {
 
@@ -214,9 +215,9 @@ TEST_P(RealObservationFile, TheProgramsReaderTakesTheConvertedFileWithoutAWarnin
   std::fwrite(output.data(), 1, output.size(), file.get());
   std::rewind(file.get());
   auto store = std::make_unique<DataStore>();
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readObservations(file.get(), kMaxEpochs, *store, progress.get());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(problems.text(), "");
   const std::size_t expected = std::min<std::size_t>(source_.size(), kMaxEpochs);
   ASSERT_EQ(store->epochCount, static_cast<int>(expected));
   for (std::size_t j = 0; j < expected; ++j) {
@@ -342,9 +343,9 @@ TEST_P(RealNavigationFile, TheProgramsReaderTakesEveryRecordWithoutAWarning) {
   std::fwrite(run.output.data(), 1, run.output.size(), file.get());
   std::rewind(file.get());
   auto store = std::make_unique<DataStore>();
-  testing::internal::CaptureStderr();
+  support::CapturedProblems problems;
   readEphemerides(file.get(), *store);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(problems.text(), "");
   ASSERT_EQ(store->ephemerisCount, static_cast<int>(source.size()));
   for (std::size_t r = 0; r < source.size(); ++r) {
     SCOPED_TRACE("registro " + std::to_string(r + 1));
