@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,20 +26,19 @@
 #include "prep/obs_converter.h"
 #include "rinex/navigation_reader.h"
 #include "rinex/observation_reader.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+using support::FilePointer;
+using support::fileExists;
+using support::realDataPath;
 
 constexpr double kDegree = 0.017453292519943295;  // rad
 
 std::string sourcePath(const std::string& relative) {
   return std::string(TAVORIN_SOURCE_DIR) + "/" + relative;
 }
-std::string realDataPath(const std::string& name) {
-  return std::string(TAVORIN_REAL_DATA_DIR) + "/" + name;
-}
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 // The interactive program's road: tavorin-prep's conversions, the program's readers and
 // its processing run, the transcript thrown away, the save question answered no.
