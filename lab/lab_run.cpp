@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "lab/corrected_lab.h"
@@ -20,11 +19,6 @@
 #include "output/output_file.h"
 
 namespace {
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ignored;
-  return a == b || std::filesystem::equivalent(a, b, ignored);
-}
 
 int refuse(std::FILE* err, const std::string& file, const ConversionError& error) {
   if (error.line > 0) {

@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return a == b || std::filesystem::equivalent(a, b, ignored);
+}
+
 bool openOutputFile(const std::string& target, OutputFile& output) {
   std::error_code statusError;
   const auto status = std::filesystem::status(target, statusError);

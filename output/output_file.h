@@ -14,6 +14,10 @@ struct OutputFile {
   std::FILE* file = nullptr;
 };
 
+// True when the two names are the same or reach one existing file, so that an output would
+// overwrite an input.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Opens the output. False when output.written cannot be created.
 bool openOutputFile(const std::string& target, OutputFile& output);
 

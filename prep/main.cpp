@@ -1,7 +1,5 @@
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "output/output_file.h"
@@ -33,11 +31,6 @@ int reportFailure(const std::string& file, const ConversionError& error) {
   }
   std::fprintf(stderr, "tavorin-prep: nada foi gravado\n");
   return 1;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ignored;
-  return a == b || std::filesystem::equivalent(a, b, ignored);
 }
 
 }  // namespace
