@@ -1,11 +1,10 @@
 #include "lab/command_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
 
 #include "lab/positioning_model.h"
+#include "prep/command_line.h"
 #include "rinex_std/civil_time.h"
 #include "rinex_std/observation_types.h"
 #include "rinex_std/rinex_fields.h"
@@ -30,12 +29,6 @@ const OptionSpec* findOption(const std::string& name) {
     if (name == spec.name) return &spec;
   }
   return nullptr;
-}
-
-bool readCount(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end && value >= low && value <= high;
 }
 
 // A finite decimal number written whole ("-3976219.258", "1e3").

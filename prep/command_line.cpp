@@ -8,12 +8,6 @@
 
 namespace {
 
-bool readCount(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end && value >= low && value <= high;
-}
-
 bool takeOption(const std::string& name, const std::string& value, ObservationOptions& options,
                 std::string& message) {
   if (name == "--codigo") {
@@ -58,6 +52,12 @@ bool isObservationOption(const std::string& name) {
 }
 
 }  // namespace
+
+bool readCount(const std::string& text, int low, int high, int& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end && value >= low && value <= high;
+}
 
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& command,
                       std::string& message) {
