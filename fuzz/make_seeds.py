@@ -6,6 +6,7 @@ Each target gets a folder under --out holding its seeds in the layout its harnes
 Large files are cut at a line end so that seeds stay within the fuzzers' input size.
 """
 import argparse
+import gzip
 import hashlib
 import pathlib
 import re
@@ -125,6 +126,14 @@ def main():
     write_seeds(args.out / "fuzz_prep_observations",
                 [options + d for d in obs + other for options in PREP_OPTIONS])
     write_seeds(args.out / "fuzz_prep_navigation", nav + other)
+
+    # The line source: texts to compress here (byte 0 even), and whole gzip streams without
+    # their magic bytes (byte 0 odd), cut or not.
+    texts = (obs + nav + other)[:24]
+    streams = [gzip.compress(d, mtime=0)[2:] for d in texts[:12]]
+    write_seeds(args.out / "fuzz_line_reader",
+                [b"\x00" + d for d in texts] + [b"\x01" + s for s in streams] +
+                [b"\x01" + s[:len(s) // 2] for s in streams[:4]])
 
     # The lab's pipeline: a code byte, then matched pairs (and a few mismatched ones).
     lab = [bytes([c]) + cut(o, MENU_FILE_LIMIT) + SEPARATOR + cut(n, MENU_FILE_LIMIT)
