@@ -13,15 +13,23 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "rinex/plain_number.h"
 
 namespace {
+
+using plain_number::eightDigits;
+using plain_number::exactValue;
+using plain_number::fourDigits;
+using plain_number::isDigitChar;
+using plain_number::kMaxPlainLength;
+using plain_number::parsePlainNumber;
+using plain_number::PlainNumber;
 
 // Read-ahead block of a regular file.
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
-// White space and digits as isspace and isdigit see them in the "C" locale.
+// White space as isspace sees it in the "C" locale (digits: isDigitChar).
 constexpr bool isSpaceChar(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-constexpr bool isDigitChar(unsigned char c) { return c >= '0' && c <= '9'; }
 // The same as bits, for the scan of a value: white space, a sign, a digit or the point.
 enum : unsigned char { kSpace = 1, kSign = 2, kDigitOrPoint = 4 };
 struct KindTable {
@@ -77,103 +85,6 @@ const char* valueEnd(const char* start, const char* end) {
   return p;
 }
 
-// The few small steps of the one-pass value read are inlined into it: it runs once per
-// value of a navigation file.
-#if defined(__GNUC__)
-#define TAVORIN_INLINE inline __attribute__((always_inline))
-#else
-#define TAVORIN_INLINE inline
-#endif
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
-constexpr int kMaxPlainLength = 19;
-
-// A decimal number read where it lies.
-struct PlainNumber {
-  const char* end;  // where strtod would stop
-  double value;
-  bool digitsOnly;  // no sign, point or exponent
-};
-
-// Eight (four) characters at p as a decimal number, when they are all digits: read as one
-// little-endian word, checked and combined in a few word-wide steps.
-TAVORIN_INLINE bool eightDigits(const char* p, std::uint64_t& value) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  // Every byte a digit: its high nibble is 3, and still 3 after adding 6.
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-  if (((word & kHigh) | (((word + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) {
-    return false;
-  }
-  word -= 0x3030303030303030u;
-  word = word * 10 + (word >> 8);  // pairs of digits in the even bytes
-  value = (((word & 0x000000FF000000FFu) * (100 + (1000000ULL << 32))) +
-           (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ULL << 32)))) >>
-          32;
-  return true;
-#else
-  value = 0;
-  for (int k = 0; k < 8; ++k) {
-    if (!isDigitChar(static_cast<unsigned char>(p[k]))) return false;
-    value = value * 10 + static_cast<std::uint64_t>(p[k] - '0');
-  }
-  return true;
-#endif
-}
-
-TAVORIN_INLINE bool fourDigits(const char* p, std::uint64_t& value) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  constexpr std::uint32_t kHigh = 0xF0F0F0F0u;
-  if (((word & kHigh) | (((word + 0x06060606u) & kHigh) >> 4)) != 0x33333333u) return false;
-  word -= 0x30303030u;
-  word = word * 10 + (word >> 8);
-  value = (word & 0xFFu) * 100 + ((word >> 16) & 0xFFu);
-  return true;
-#else
-  value = 0;
-  for (int k = 0; k < 4; ++k) {
-    if (!isDigitChar(static_cast<unsigned char>(p[k]))) return false;
-    value = value * 10 + static_cast<std::uint64_t>(p[k] - '0');
-  }
-  return true;
-#endif
-}
-
-// Takes the digits at p into the mantissa, eight or four at a time where they are there.
-const char* takeDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
-  std::uint64_t group = 0;
-  if (limit - p >= 8 && eightDigits(p, group)) {
-    mantissa = mantissa * 100000000u + group;
-    p += 8;
-  }
-  if (limit - p >= 4 && fourDigits(p, group)) {
-    mantissa = mantissa * 10000u + group;
-    p += 4;
-  }
-  for (; p != limit && isDigitChar(static_cast<unsigned char>(*p)); ++p) {
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  return p;
-}
-
-// The double of mantissa 10^power when that is exact (see parsePlainNumber).
-TAVORIN_INLINE bool exactValue(std::uint64_t mantissa, int power, bool negative, double& value) {
-  if (mantissa > kExactIntegers || (mantissa != 0 && (power < -22 || power > 22))) return false;
-  const double whole = static_cast<double>(mantissa);
-  const double magnitude = mantissa == 0 ? 0.0
-                           : power < 0   ? whole / kExactPowersOfTen[-power]
-                                         : whole * kExactPowersOfTen[power];
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
 // The shape nearly every writer gives a navigation value, "-0.123456789012D-04": a minus
 // or nothing, a digit, the point, twelve digits, D or E, the exponent's sign and two
 // digits, then white space or the sign of the next value. Returns the value's end, or
@@ -198,50 +109,6 @@ TAVORIN_INLINE const char* canonicalValue(const char* p, const char* end, double
   const int power = (q[15] == '-' ? -exponent : exponent) - 12;
   if (!exactValue(mantissa, power, negative, value)) return nullptr;
   return q + 18;
-}
-
-// Reads the number at p, before limit, as strtod does when that is exact: at most 19
-// digits, a mantissa of at most 2^53 and a power of ten of at most 22, so that both are
-// doubles and one multiplication or division rounds the true value correctly. False when
-// the number is anything else (no digits, hexadecimal, inf, nan, too long, inexact).
-bool parsePlainNumber(const char* p, const char* limit, bool dExponent, PlainNumber& number) {
-  const char* const start = p;
-  bool negative = false;
-  if (p != limit && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  std::uint64_t mantissa = 0;
-  const char* const digits = p;
-  for (; p != limit && isDigitChar(static_cast<unsigned char>(*p)); ++p) {
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  int count = static_cast<int>(p - digits);
-  int scale = 0;
-  if (p != limit && *p == '.') {
-    const char* const fraction = ++p;
-    p = takeDigits(p, limit, mantissa);
-    scale = static_cast<int>(p - fraction);
-    count += scale;
-  }
-  // "0x" is hexadecimal for strtod; more than 19 digits may not fit the mantissa.
-  if (count == 0 || count > kMaxPlainLength) return false;
-  if (p != limit && (*p == 'x' || *p == 'X')) return false;
-  int exponent = 0;
-  if (p != limit && (*p == 'E' || *p == 'e' || (dExponent && *p == 'D'))) {
-    const char* q = p + 1;
-    bool negativeExponent = false;
-    if (q != limit && (*q == '-' || *q == '+')) negativeExponent = *q++ == '-';
-    if (q != limit && isDigitChar(static_cast<unsigned char>(*q))) {
-      for (; q != limit && isDigitChar(static_cast<unsigned char>(*q)); ++q) {
-        if (exponent > 1000) return false;
-        exponent = exponent * 10 + (*q - '0');
-      }
-      if (negativeExponent) exponent = -exponent;
-      p = q;
-    }
-  }
-  if (!exactValue(mantissa, exponent - scale, negative, number.value)) return false;
-  number.end = p;
-  number.digitsOnly = start == digits && scale == 0 && p == digits + count;
-  return true;
 }
 
 bool isSpace(int c) { return c != EOF && isSpaceChar(static_cast<unsigned char>(c)); }
@@ -644,35 +511,6 @@ bool scanPlainValue(FieldScanner& in, double& value) {
   takeBlockField(in, number.end);
   value = number.value;
   return true;
-}
-
-bool convertPlainNumber(std::string_view text, bool dExponent, double& value) {
-  PlainNumber number;
-  if (!parsePlainNumber(text.data(), text.data() + text.size(), dExponent, number)) return false;
-  value = number.value;
-  return true;
-}
-
-const char* convertReal(const char* text, double& value) {
-  const char* digits = text[0] == '-' ? text + 1 : text;
-  const bool plain = (isDigitChar(static_cast<unsigned char>(digits[0])) &&
-                      !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
-                     (digits[0] == '.' && isDigitChar(static_cast<unsigned char>(digits[1])));
-  if (plain) {
-    // from_chars takes no leading '+' and no white space, and reads no hexadecimal here.
-    const auto result =
-        std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
-    if (result.ec == std::errc()) return result.ptr;
-  }
-  char* end = nullptr;
-  value = std::strtod(text, &end);
-  return end;
-}
-
-bool isWholeNumber(const std::string& text) {
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size();
 }
 
 std::string quoteText(std::string_view text) {

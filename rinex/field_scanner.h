@@ -70,20 +70,6 @@ bool scanValueText(FieldScanner& in, std::string_view& text);
 // False, with nothing taken, for any other value: the general reads then take it.
 bool scanPlainValue(FieldScanner& in, double& value);
 
-// strtod's double for the decimal number at the start of text, when it is plain and its
-// conversion exact as above (dExponent: a D is taken for E, as the navigation reader's
-// conversion does); false when the general conversion must decide.
-bool convertPlainNumber(std::string_view text, bool dExponent, double& value);
-
-// Converts the start of a NUL-terminated text exactly as strtod does (the same double and
-// the same end) and returns where the conversion ended, at text itself when no number
-// begins there. Plain decimal text takes std::from_chars; anything else goes to strtod.
-const char* convertReal(const char* text, double& value);
-
-// True when the whole text, and nothing after it, is one number as strtod reads it; false
-// for an empty text.
-bool isWholeNumber(const std::string& text);
-
 // File text for a message, in double quotes: cut after 60 characters, and anything but
 // printable ASCII shown as '?'.
 std::string quoteText(std::string_view text);

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "rinex/field_scanner.h"
+#include "rinex/plain_number.h"
 
 namespace {
 

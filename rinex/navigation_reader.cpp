@@ -14,6 +14,7 @@
 #include "rinex/field_scanner.h"
 #include "rinex/header_facts.h"
 #include "rinex/input_file.h"
+#include "rinex/plain_number.h"
 #include "rinex/token_reading.h"
 
 namespace {

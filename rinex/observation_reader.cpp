@@ -15,6 +15,7 @@
 #include "rinex/header_facts.h"
 #include "rinex/header_label.h"
 #include "rinex/input_file.h"
+#include "rinex/plain_number.h"
 #include "rinex/token_reading.h"
 
 namespace {
