@@ -160,14 +160,21 @@ bool fail(Reading& c, std::string message) {
 
 void updateColumns(ObservationReader& r) {
   r.slotOfColumn.assign(r.header.types.size(), -1);
+  r.columnOfSlot.assign(r.slotTypes.size(), -1);
   for (std::size_t slot = 0; slot < r.slotTypes.size(); ++slot) {
     if (r.slotTypes[slot].empty()) continue;
     const auto found = std::find(r.header.types.begin(), r.header.types.end(), r.slotTypes[slot]);
     if (found != r.header.types.end()) {
-      r.slotOfColumn[static_cast<std::size_t>(found - r.header.types.begin())] =
-          static_cast<int>(slot);
+      const auto column = static_cast<std::size_t>(found - r.header.types.begin());
+      r.slotOfColumn[column] = static_cast<int>(slot);
+      r.columnOfSlot[slot] = static_cast<int>(column);
     }
   }
+  const std::size_t width = kFieldWidth * r.header.types.size();
+  r.missingRow.resize(width + 1);
+  for (std::size_t k = 0; k < width; ++k) r.missingRow[k] = kMissingSlots.text[k % kSlotWidth];
+  r.missingRow[width] = '\n';
+  r.row.resize(width + 1);
   r.lineLayouts.clear();
   const int types = static_cast<int>(r.header.types.size());
   for (int first = 0; first < types; first += kFieldsPerLine) {
@@ -489,6 +496,38 @@ bool readRinex2Epoch(Reading& c, std::string_view line, bool& observations) {
   return true;
 }
 
+// A RINEX 3 satellite line whose fields are all plain, checked where it lies (or, when it
+// stops short, in a copy padded as takePlainLine pads one), its slots' fields copied whole.
+// False leaves the line to the reading field by field.
+bool takePlainRow(Reading& c, std::string_view line, ObservedSatellite& entry) {
+  ObservationReader& r = c.r;
+  const std::size_t types = r.header.types.size();
+  const std::size_t width = kFieldWidth * types;
+  const char* fields = line.data() + 3;
+  if (line.size() <= 3 + width) {
+    const std::size_t length = line.size() > 3 ? line.size() - 3 : 0;
+    std::memcpy(r.row.data(), r.missingRow.data(), width + 1);
+    if (length % kFieldWidth != 0) {
+      std::memset(r.row.data() + length / kFieldWidth * kFieldWidth, ' ', kFieldWidth);
+    }
+    std::memcpy(r.row.data(), line.data() + 3, length);
+    fields = r.row.data();
+  }
+  if (!arePlainFields(fields, types)) return false;
+  for (std::size_t slot = 0; slot < r.columnOfSlot.size(); ++slot) {
+    const int column = r.columnOfSlot[slot];
+    if (column < 0) continue;
+    std::memcpy(entry.slots + kSlotWidth * slot,
+                fields + kFieldWidth * static_cast<std::size_t>(column), kFieldWidth);
+  }
+  const int codeColumn = r.columnOfSlot[static_cast<std::size_t>(r.codeSlot)];
+  if (codeColumn >= 0) {
+    entry.hasCode =
+        plainFieldIsNonZero(fields + kFieldWidth * static_cast<std::size_t>(codeColumn));
+  }
+  return true;
+}
+
 bool readRinex3Epoch(Reading& c, std::string_view line, bool& observations) {
   ObservedEpoch& e = c.r.epoch;
   observations = false;
@@ -508,7 +547,7 @@ bool readRinex3Epoch(Reading& c, std::string_view line, bool& observations) {
     } else if (!readUnusualListEntry(c, line, 1, entry)) {
       return false;
     }
-    if (e.flag == 6 || !entry.gps) continue;
+    if (e.flag == 6 || !entry.gps || takePlainRow(c, line, entry)) continue;
     for (int type = 0; type < types; ++type) {
       if (!takeField(c, line, 3 + kFieldWidth * static_cast<std::size_t>(type), type, entry)) {
         return false;

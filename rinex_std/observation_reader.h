@@ -132,7 +132,10 @@ struct ObservationReader {
   long warningCount = 0;                // all of them
   // Internal.
   std::vector<int> slotOfColumn;
+  std::vector<int> columnOfSlot;
   std::vector<LineLayout> lineLayouts;
+  std::vector<char> missingRow;  // RINEX 3: a line's fields all missing, then a line end
+  std::vector<char> row;         // RINEX 3: a short line padded
   bool haveLastTaken = false;
   EpochTime lastTaken;
   bool finished = false;

@@ -134,6 +134,39 @@ TEST(ObservationReader, Rinex3SlotsTakeTheUsualTypesOfP1AndP2) {
   EXPECT_EQ(reader.counts.nonGpsSatellites, 1);
 }
 
+// RINEX 3 lines as receivers leave them: negative phases, a blank field inside, the line
+// stopping after a value's LLI or before its last fields.
+TEST(ObservationReader, Rinex3ShortLinesAndNegativeValuesAreReadByTheirColumns) {
+  const std::string text =
+      headerLine("     3.04           OBSERVATION DATA    G", "RINEX VERSION / TYPE") +
+      headerLine("        1.0000        2.0000        3.0000", "APPROX POSITION XYZ") +
+      headerLine("G    4 C1C L1C C2W L2W", "SYS / # / OBS TYPES") +
+      headerLine("", "END OF HEADER") + "> 2024 04 01 08 31 16.0000000  0  3\n" + "G01" +
+      field("23000001.111", " 7") + field("-120000000.222", "17") + field("23000003.333") +
+      field("-93000000.444", "1") + "\n" + "G02" + field("24000001.111") + field("") +
+      field("24000003.333") + field("94000000.444", " 6") + "\n" + "G03" + field("25000001.111") +
+      field("-130000000.222", "1") + "\n";
+  LineReader in = makeLineReader(text);
+  ObservationReader reader;
+  ConversionError error;
+  ASSERT_TRUE(openObservations(in, ObservationOptions(), reader, error)) << error.message;
+  chooseSlots(reader, {"C1C", "L1C", "C2W", "L2W"}, 0);
+  ASSERT_TRUE(nextObservationEpoch(reader, error)) << error.message;
+  const ObservedEpoch& e = reader.epoch;
+  ASSERT_EQ(e.chosen.size(), 3u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"  23000001.111", "-120000000.222", "  23000003.333", " -93000000.444"},
+      {"  24000001.111", "         0.000", "  24000003.333", "  94000000.444"},
+      {"  25000001.111", "-130000000.222", "         0.000", "         0.000"},
+  };
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (int slot = 0; slot < 4; ++slot) {
+      SCOPED_TRACE(std::to_string(k) + " " + std::to_string(slot));
+      EXPECT_EQ(slotText(*e.chosen[k], slot), expected[k][static_cast<std::size_t>(slot)]);
+    }
+  }
+}
+
 TEST(NavigationReader, RecordsInTheStoresLayoutAndTheIonosphere) {
   std::FILE* file = std::fopen(TAVORIN_FIXTURES_DIR "/prep/good_v2.n", "rb");
   ASSERT_NE(file, nullptr);
