@@ -1,5 +1,8 @@
 #include "prep_test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -201,6 +204,24 @@ std::string epochStart(int hour, int minute, double second, int flag) {
   char line[40];
   std::snprintf(line, sizeof line, " 21  1  1 %2d %2d%11.7f  %d", hour, minute, second, flag);
   return line;
+}
+
+SourceEpoch epochWith(const std::string& start, const std::vector<int>& prns,
+                      const std::string& clock) {
+  SourceEpoch epoch{start, {}, clock};
+  for (const int prn : prns) {
+    char code[32];
+    std::snprintf(code, sizeof code, "%.3f", 20000000.0 + prn / 8.0);
+    epoch.satellites.push_back({prn, code});
+  }
+  return epoch;
+}
+
+TokenFile tokenView(const std::string& text) {
+  TokenFile file;
+  std::string problem;
+  EXPECT_TRUE(readTokenLayout(text, file, problem)) << problem;
+  return file;
 }
 
 }  // namespace prep_test

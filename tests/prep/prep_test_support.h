@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
+#include "rinex_std/line_reader.h"
 
 namespace prep_test {
 
@@ -79,6 +79,14 @@ struct SourceEpoch {
 };
 std::string rinex2File(const std::vector<SourceEpoch>& epochs,
                        const std::string& extraHeader = std::string());
+
+// An epoch of satellites G01.. with pseudoranges 20000000.000 + prn / 8 (exact in three
+// decimals).
+SourceEpoch epochWith(const std::string& start, const std::vector<int>& prns,
+                      const std::string& clock = std::string());
+
+// The token layout of a converted text, read with readTokenLayout; a failure fails the test.
+TokenFile tokenView(const std::string& text);
 
 // Epoch line start " yy mm dd hh mi ss.sssssss  f" for the given time, flag 0.
 std::string epochStart(int hour, int minute, double second, int flag = 0);
