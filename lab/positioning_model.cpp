@@ -104,7 +104,7 @@ EpochResult solveDidacticEpoch(DataStore& store, int j) {
     clearPosition(outcome);
     outcome.iterations = iterations;
     outcome.status = EpochStatus::invalid;
-  } else if (outcome.iterations >= kMaxIterations) {
+  } else if (!counts.converged) {
     outcome.status = EpochStatus::notConverged;
   } else {
     outcome.status = EpochStatus::ok;

@@ -186,7 +186,7 @@ int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome) 
     const double none = std::fabs(std::numeric_limits<double>::quiet_NaN());
     store.solutions[j] = EpochSolution{none, none, none, none};
   }
-  if (outcome != nullptr) *outcome = EpochOutcome{rows, slotsInUse(store.epochs[j]) - rows};
+  if (outcome != nullptr) *outcome = EpochOutcome{rows, slotsInUse(store.epochs[j]) - rows, converged};
   return iterations;
 }
 

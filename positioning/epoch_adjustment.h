@@ -18,6 +18,7 @@ void processEpochs(DataStore& store, std::FILE* out);
 struct EpochOutcome {
   int usedSatellites;  // slots with a usable ephemeris, the rows of the adjustment
   int leftOut;         // slots without one
+  bool converged;      // the clock correction repeated before the iterations ran out
 };
 
 // Adjusts epoch j about the header's approximate position, at most kMaxIterations times,

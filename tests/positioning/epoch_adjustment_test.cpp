@@ -345,6 +345,21 @@ TEST(ProcessEpochs, EpochThatNeverRepeatsRunsTenIterationsAndKeepsTheLast) {
   EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
 }
 
+TEST_F(Constellation, OutcomeSaysWhetherTheClockCorrectionRepeated) {
+  EpochOutcome outcome{};
+  const int iterations = adjustEpoch(*store, 0, nullptr, &outcome);
+  EXPECT_LT(iterations, kMaxIterations);
+  EXPECT_TRUE(outcome.converged);
+  EXPECT_EQ(outcome.usedSatellites, kConstellationSize);
+
+  // Ten iterations without a repeat: the count alone cannot tell this from a repeat found
+  // by the tenth, the flag can.
+  auto runaway = testing_support::makeStore();
+  testing_support::loadRunawayEpoch(*runaway, 8);
+  EXPECT_EQ(adjustEpoch(*runaway, 0, nullptr, &outcome), kMaxIterations);
+  EXPECT_FALSE(outcome.converged);
+}
+
 TEST(ProcessEpochs, AnswerOneSavesTheSolutionsOfTheRun) {
   // 5 is not an answer and is dropped in silence; 1 then saves.
   const std::string name = (std::filesystem::temp_directory_path() /
