@@ -62,7 +62,7 @@ EpochResult solveDidacticEpoch(DataStore& store, int j) {
     return outcome;
   }
   EpochOutcome counts{};
-  outcome.iterations = adjustEpoch(store, j, nullptr, &counts);
+  outcome.iterations = adjustEpoch(store, j, records, nullptr, &counts);
   outcome.satellitesUsed = counts.usedSatellites;
   const EpochSolution& solution = store.solutions[j];
   outcome.x = solution.x;

@@ -139,10 +139,14 @@ void askToSave(const DataStore& store, std::FILE* out) {
 }  // namespace
 
 int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome) {
+  // The records do not depend on the clock estimate: chosen once for all iterations.
+  return adjustEpoch(store, j, chooseEpochRecords(store, j), out, outcome);
+}
+
+int adjustEpoch(DataStore& store, int j, const EpochRecords& records, std::FILE* out,
+                EpochOutcome* outcome) {
   if (out != nullptr) TextWriter(out).text("\n\n*** Epoca ").integer(j + 1).text("   ");
   Adjustment m;
-  // The records do not depend on the clock estimate: chosen once for all iterations.
-  const EpochRecords records = chooseEpochRecords(store, j);
   double receiverClockEstimate = 0.0;
   int iterations = 0;
   int rows = 0;

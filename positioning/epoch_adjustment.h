@@ -4,6 +4,8 @@
 
 #include "store/data_store.h"
 
+struct EpochRecords;  // positioning/satellite_orbit.h
+
 constexpr int kUnknowns = 4;                   // X, Y, Z, receiver clock
 constexpr int kMaxIterations = 10;             // per epoch
 constexpr double kSpeedOfLight = 299792458.0;  // m/s
@@ -29,3 +31,8 @@ struct EpochOutcome {
 // for a position. When outcome is given it receives the counts. A null out prints nothing
 // at all, not even the problem reports, for callers that judge the outcome themselves.
 int adjustEpoch(DataStore& store, int j, std::FILE* out, EpochOutcome* outcome = nullptr);
+
+// The same with the records chooseEpochRecords(store, j) gave, for a caller that asked for
+// them first and need not have the table searched again.
+int adjustEpoch(DataStore& store, int j, const EpochRecords& records, std::FILE* out,
+                EpochOutcome* outcome = nullptr);
