@@ -116,11 +116,29 @@ ComponentStatistics computeComponentStatistics(const EpochLog& log, PointValue v
   s.mean = sum / n;
   s.rms = std::sqrt(squares / n);
   const long middle = s.count / 2;
+  const long rank = static_cast<long>(std::ceil(0.95 * n));
+  if (s.count <= kGatherLimit && std::isfinite(sum)) {
+    // Few enough to hold at once: the same ranks without a histogram's passes, which
+    // cost more than the selection on an hour's epochs.
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(s.count));
+    log.forEach([&](const EpochPoint& p) {
+      if (p.status == EpochStatus::ok) values.push_back(value(p));
+    });
+    const auto select = [&values](long k) {
+      std::nth_element(values.begin(), values.begin() + k, values.end());
+      return values[static_cast<std::size_t>(k)];
+    };
+    s.median = select(middle);
+    if (s.count % 2 == 0) s.median = (select(middle - 1) + s.median) / 2.0;
+    for (double& v : values) v = std::fabs(v);
+    s.p95 = select(std::max(rank, 1L) - 1);
+    return s;
+  }
   s.median = selectRank(log, value, false, middle, low, high);
   if (s.count % 2 == 0) {
     s.median = (selectRank(log, value, false, middle - 1, low, high) + s.median) / 2.0;
   }
-  const long rank = static_cast<long>(std::ceil(0.95 * n));
   s.p95 = selectRank(log, value, true, std::max(rank, 1L) - 1, 0.0, s.max);
   return s;
 }

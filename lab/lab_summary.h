@@ -74,7 +74,8 @@ double spatialOf(const EpochPoint& point);
 // Statistics of one quantity over the ok points. Mean and median keep the sign; the 95th
 // percentile (nearest rank: the ceil(0.95 n)-th smallest) and the maximum are of the
 // absolute values. The median and percentile are exact, found by narrowing a histogram
-// over the log rather than by sorting it in memory. All zero for no values.
+// over the log rather than by sorting it in memory (a log of up to 65536 values, the most
+// the narrowing itself holds at once, is selected in memory). All zero for no values.
 ComponentStatistics computeComponentStatistics(const EpochLog& log, PointValue value);
 
 struct LabSummary {
