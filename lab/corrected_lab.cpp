@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "lab/positioning_model.h"
 
@@ -66,28 +67,6 @@ bool errorOf(const CorrectedOutcome& o, const Reference& reference, EastNorthUp&
   enu = ecefToEastNorthUp(o.x - reference.x, o.y - reference.y, o.z - reference.z,
                           reference.geodetic);
   return true;
-}
-
-double median(std::vector<float> values) {
-  if (values.empty()) return kNaN;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double percentile95(std::vector<float> values) {
-  if (values.empty()) return kNaN;
-  std::sort(values.begin(), values.end());
-  const std::size_t rank =
-      static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
-  return values[(rank == 0 ? 1 : rank) - 1];
-}
-
-double mean(const std::vector<float>& values) {
-  if (values.empty()) return kNaN;
-  double sum = 0.0;
-  for (float v : values) sum += v;
-  return sum / static_cast<double>(values.size());
 }
 
 void writeValue(std::FILE* out, const char* format, int width, double value) {
@@ -242,36 +221,45 @@ void setUpErrorBudget(const CorrectedSettings& settings, ErrorBudget& budget) {
   BudgetVariant teaching;
   teaching.label = "didatico";
   teaching.teaching = true;
-  budget.variants.push_back(teaching);
+  budget.variants.push_back(std::move(teaching));
   BudgetVariant full;
   full.label = "completo";
   full.effects = settings.effects;
-  budget.variants.push_back(full);
+  budget.variants.push_back(std::move(full));
   for (const EffectName& e : kEffectNames) {
     if (!(settings.effects & e.effect)) continue;
     BudgetVariant without;
     without.label = std::string("completo sem ") + e.name;
     without.effects = settings.effects & ~e.effect;
     without.comparedWith = 1;
-    budget.variants.push_back(without);
+    budget.variants.push_back(std::move(without));
   }
   BudgetVariant bare;
   bare.label = "nenhum efeito";
   bare.effects = 0;
   const int bareIndex = static_cast<int>(budget.variants.size());
-  budget.variants.push_back(bare);
+  budget.variants.push_back(std::move(bare));
   for (const EffectName& e : kEffectNames) {
     if (!(settings.effects & e.effect)) continue;
     BudgetVariant alone;
     alone.label = std::string("so ") + e.name;
     alone.effects = e.effect;
     alone.comparedWith = bareIndex;
-    budget.variants.push_back(alone);
+    budget.variants.push_back(std::move(alone));
+  }
+}
+
+void addBudgetFigures(BudgetVariant& variant, double time, const EastNorthUp* error,
+                      const double* shift) {
+  if (error == nullptr) return;
+  variant.errors->append(EpochPoint{time, error->east, error->north, error->up, 0, EpochStatus::ok});
+  if (shift != nullptr) {
+    variant.shifts->append(EpochPoint{time, *shift, 0.0, 0.0, 0, EpochStatus::ok});
   }
 }
 
 void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, const LabEpoch& epoch,
-                    const Reference& reference) {
+                    const Reference& reference, const EpochResult* teaching) {
   ++budget.epochs;
   CodeObservation observations[kMaxSatellites];
   EpochObservations input;
@@ -283,13 +271,14 @@ void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, co
   prepareEpoch(input, run.index, kGpsOrbit | kTeachingOrbit, prepared);
   const EcefPosition start = startOf(run);
   const double startClock = startClockOf(run);
+  const double time = static_cast<double>(epoch.gpsWeek) * 604800.0 + epoch.secondsOfWeek;
   EpochTerms shared;
   std::vector<CorrectedOutcome> outcomes(budget.variants.size());
   for (std::size_t k = 0; k < budget.variants.size(); ++k) {
     BudgetVariant& variant = budget.variants[k];
     CorrectedOutcome& o = outcomes[k];
     if (variant.teaching) {
-      const EpochResult r = solveDidacticEpoch(store, 0);
+      const EpochResult r = teaching != nullptr ? *teaching : solveDidacticEpoch(store, 0);
       o.status = r.status == EpochStatus::ok ? CorrectedStatus::ok : CorrectedStatus::invalid;
       o.x = r.x;
       o.y = r.y;
@@ -302,21 +291,53 @@ void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, co
     }
     EastNorthUp enu{};
     if (!errorOf(o, reference, enu)) continue;
-    variant.east.push_back(static_cast<float>(enu.east));
-    variant.north.push_back(static_cast<float>(enu.north));
-    variant.up.push_back(static_cast<float>(enu.up));
-    variant.spatial.push_back(static_cast<float>(
-        std::sqrt(enu.east * enu.east + enu.north * enu.north + enu.up * enu.up)));
+    double shift = 0.0;
+    bool hasShift = false;
     if (variant.comparedWith >= 0) {
       const CorrectedOutcome& base = outcomes[static_cast<std::size_t>(variant.comparedWith)];
       if (base.status == CorrectedStatus::ok) {
         const double dx = o.x - base.x;
         const double dy = o.y - base.y;
         const double dz = o.z - base.z;
-        variant.shift.push_back(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)));
+        shift = std::sqrt(dx * dx + dy * dy + dz * dz);
+        hasShift = true;
       }
     }
+    addBudgetFigures(variant, time, &enu, hasShift ? &shift : nullptr);
   }
+}
+
+bool budgetGood(const ErrorBudget& budget) {
+  for (const BudgetVariant& v : budget.variants) {
+    if (!v.errors->good() || !v.shifts->good()) return false;
+  }
+  return true;
+}
+
+BudgetRow budgetRowOf(const BudgetVariant& variant) {
+  BudgetRow row;
+  const ComponentStatistics spatial = computeComponentStatistics(*variant.errors, spatialOf);
+  row.epochs = spatial.count;
+  row.median = row.p95 = row.max = row.meanEast = row.meanNorth = row.meanUp = row.shift = kNaN;
+  if (spatial.count > 0) {
+    row.median = spatial.median;
+    row.p95 = spatial.p95;
+    row.max = spatial.max;
+    double sum[3] = {0.0, 0.0, 0.0};
+    variant.errors->forEach([&sum](const EpochPoint& p) {
+      sum[0] += p.east;
+      sum[1] += p.north;
+      sum[2] += p.up;
+    });
+    const double n = static_cast<double>(spatial.count);
+    row.meanEast = sum[0] / n;
+    row.meanNorth = sum[1] / n;
+    row.meanUp = sum[2] / n;
+  }
+  if (variant.shifts->size() > 0) {
+    row.shift = computeComponentStatistics(*variant.shifts, eastOf).median;
+  }
+  return row;
 }
 
 void writeErrorBudget(std::FILE* out, const ErrorBudget& budget) {
@@ -330,30 +351,31 @@ void writeErrorBudget(std::FILE* out, const ErrorBudget& budget) {
       "variante                  epocas mediana    p95     max  E media N media U media "
       "desloc. parte\n",
       out);
+  std::vector<BudgetRow> rows;
+  rows.reserve(budget.variants.size());
+  for (const BudgetVariant& v : budget.variants) rows.push_back(budgetRowOf(v));
   // Each group's shifts add up to the share's denominator.
   double groupSum[2] = {0.0, 0.0};
-  std::vector<double> shifts(budget.variants.size(), kNaN);
   for (std::size_t k = 0; k < budget.variants.size(); ++k) {
     const BudgetVariant& v = budget.variants[k];
-    if (v.comparedWith < 0) continue;
-    shifts[k] = median(v.shift);
-    if (std::isfinite(shifts[k])) groupSum[v.comparedWith == 1 ? 0 : 1] += shifts[k];
+    if (v.comparedWith >= 0 && std::isfinite(rows[k].shift)) {
+      groupSum[v.comparedWith == 1 ? 0 : 1] += rows[k].shift;
+    }
   }
   for (std::size_t k = 0; k < budget.variants.size(); ++k) {
     const BudgetVariant& v = budget.variants[k];
-    const double maximum =
-        v.spatial.empty() ? kNaN : *std::max_element(v.spatial.begin(), v.spatial.end());
-    std::fprintf(out, "%-25s %6zu", v.label.c_str(), v.spatial.size());
-    writeValue(out, " %7.2f", 8, median(v.spatial));
-    writeValue(out, " %7.2f", 8, percentile95(v.spatial));
-    writeValue(out, " %7.2f", 8, maximum);
-    writeValue(out, " %7.2f", 8, mean(v.east));
-    writeValue(out, " %7.2f", 8, mean(v.north));
-    writeValue(out, " %7.2f", 8, mean(v.up));
+    const BudgetRow& row = rows[k];
+    std::fprintf(out, "%-25s %6ld", v.label.c_str(), row.epochs);
+    writeValue(out, " %7.2f", 8, row.median);
+    writeValue(out, " %7.2f", 8, row.p95);
+    writeValue(out, " %7.2f", 8, row.max);
+    writeValue(out, " %7.2f", 8, row.meanEast);
+    writeValue(out, " %7.2f", 8, row.meanNorth);
+    writeValue(out, " %7.2f", 8, row.meanUp);
     if (v.comparedWith >= 0) {
       const double sum = groupSum[v.comparedWith == 1 ? 0 : 1];
-      writeValue(out, " %7.2f", 8, shifts[k]);
-      writeValue(out, " %4.0f%%", 6, sum > 0.0 ? 100.0 * shifts[k] / sum : kNaN);
+      writeValue(out, " %7.2f", 8, row.shift);
+      writeValue(out, " %4.0f%%", 6, sum > 0.0 ? 100.0 * row.shift / sum : kNaN);
     }
     std::fputs("\n", out);
   }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lab/epoch_record.h"
 #include "lab/lab_report.h"
+#include "lab/lab_summary.h"
 #include "positioning/corrected_model.h"
 #include "positioning/epoch_result.h"
 #include "prep/nav_converter.h"
@@ -70,8 +72,11 @@ struct BudgetVariant {
   bool teaching = false;
   unsigned effects = 0;
   int comparedWith = -1;  // variant whose position this one's shift is measured from
-  // m, per epoch with a position; single precision keeps a day at 1 s to 30 MB
-  std::vector<float> spatial, east, north, up, shift;
+  // Per epoch with a position, its error from the reference (east, north, up) and, as east
+  // in shifts, its distance to the compared variant's position, in m; in temporary files as
+  // the lab keeps its epochs, so that a day at 1 s runs in the memory of an hour.
+  std::unique_ptr<EpochLog> errors = std::make_unique<EpochLog>();
+  std::unique_ptr<EpochLog> shifts = std::make_unique<EpochLog>();
 };
 struct ErrorBudget {
   std::vector<BudgetVariant> variants;
@@ -81,8 +86,25 @@ struct ErrorBudget {
 void setUpErrorBudget(const CorrectedSettings& settings, ErrorBudget& budget);
 
 // Adds epoch 0 of the store (the teaching model's input) and the same epoch as the lab read
-// it to every variant.
+// it to every variant. teaching, when given, is the teaching model's result on this epoch,
+// already solved by the caller: the same values, not worked out twice.
 void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, const LabEpoch& epoch,
-                    const Reference& reference);
+                    const Reference& reference, const EpochResult* teaching = nullptr);
+
+// Records one epoch of a variant: its error when it has a position, its shift when the
+// compared variant has one too. time: s, as the lab's epoch points.
+void addBudgetFigures(BudgetVariant& variant, double time, const EastNorthUp* error,
+                      const double* shift);
+
+// False when a temporary file could not be made or written.
+bool budgetGood(const ErrorBudget& budget);
+
+// A variant's row: 3-D error median, 95th percentile (nearest rank) and maximum, the mean
+// east, north and up, and the median shift (NaN where there is none).
+struct BudgetRow {
+  long epochs = 0;
+  double median, p95, max, meanEast, meanNorth, meanUp, shift;
+};
+BudgetRow budgetRowOf(const BudgetVariant& variant);
 
 void writeErrorBudget(std::FILE* out, const ErrorBudget& budget);

@@ -141,6 +141,8 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
                  "lineariza em (0, 0, 0)\n");
   }
   const bool corrected = std::string(model->name) == "completo";
+  // The budget's teaching row is this model's own result when the run is the teaching model.
+  const bool teaching = std::string(model->name) == "didatico";
   const IonosphereCoefficients coefficients = ionosphereOf(navigation);
   if ((corrected || options.budget) && !coefficients.present &&
       options.corrected.ionosphere == IonosphereMode::klobuchar) {
@@ -195,7 +197,10 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     ModelContext context{&epoch, &correctedRun, nullptr};
     if (corrected && number == options.detailEpoch) context.detail = &detail;
     const EpochResult outcome = model->solveEpoch(*store, 0, context);
-    if (options.budget) addBudgetEpoch(budget, correctedRun, *store, epoch, reference);
+    if (options.budget) {
+      addBudgetEpoch(budget, correctedRun, *store, epoch, reference,
+                     teaching ? &outcome : nullptr);
+    }
     EastNorthUp enu{NAN, NAN, NAN};
     if (hasPosition(outcome.status)) {
       enu = ecefToEastNorthUp(outcome.x - reference.x, outcome.y - reference.y,
@@ -238,7 +243,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
                  counts.lastLineRead, options.observationPath.c_str());
   }
 
-  if (!points.good()) {
+  if (!points.good() || (options.budget && !budgetGood(budget))) {
     outputs.discard();
     std::fprintf(err, "tavorin-lab: nao foi possivel gravar o arquivo temporario das epocas\n");
     return kExitRefused;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lab/command_line.h"
@@ -173,6 +176,110 @@ TEST(CorrectedOptionsTest, CommandLineChoices) {
   EXPECT_TRUE(options.corrected.raim);
   EXPECT_EQ(options.detailEpoch, 3);
   EXPECT_EQ(options.corrected.effects, kAllEffects & ~kEffectGroupDelay);
+}
+
+// A budget filled by hand: each row's figures worked out on paper, then printed.
+TEST(ErrorBudgetTest, RowsOfHandWorkedEpochs) {
+  ErrorBudget budget;
+  budget.epochs = 5;
+  const char* labels[] = {"didatico", "completo", "completo sem x", "completo sem y"};
+  const int compared[] = {-1, -1, 1, 1};
+  for (int k = 0; k < 4; ++k) {
+    BudgetVariant v;
+    v.label = labels[k];
+    v.comparedWith = compared[k];
+    budget.variants.push_back(std::move(v));
+  }
+  // 3-D errors 5, 2, 3, 7, 7: median 5, p95 the 5th of 5, 7.
+  const EastNorthUp full[] = {{3, 4, 0}, {0, 0, -2}, {1, 2, 2}, {2, 3, 6}, {-6, 2, 3}};
+  for (int e = 0; e < 5; ++e) addBudgetFigures(budget.variants[1], e, &full[e], nullptr);
+  // 1, 4, 2, 3: median 2.5; the second epoch's compared variant has no position.
+  const EastNorthUp without[] = {{0, 0, 1}, {0, 0, -4}, {0, 0, 2}, {0, 0, 3}};
+  const double shifts[] = {1.5, 0.0, 0.5, 2.5};
+  for (int e = 0; e < 4; ++e) {
+    addBudgetFigures(budget.variants[2], e, &without[e], e == 1 ? nullptr : &shifts[e]);
+  }
+  addBudgetFigures(budget.variants[2], 4, nullptr, &shifts[0]);  // no position: nothing
+  const EastNorthUp one{0, -1, 0};
+  const double oneShift = 4.5;
+  addBudgetFigures(budget.variants[3], 0, &one, &oneShift);
+  ASSERT_TRUE(budgetGood(budget));
+
+  const BudgetRow row = budgetRowOf(budget.variants[1]);
+  EXPECT_EQ(row.epochs, 5);
+  EXPECT_EQ(row.median, 5.0);
+  EXPECT_EQ(row.p95, 7.0);
+  EXPECT_EQ(row.max, 7.0);
+  EXPECT_EQ(row.meanEast, 0.0);
+  EXPECT_DOUBLE_EQ(row.meanNorth, 2.2);
+  EXPECT_DOUBLE_EQ(row.meanUp, 1.8);
+  EXPECT_TRUE(std::isnan(row.shift));
+  const BudgetRow second = budgetRowOf(budget.variants[2]);
+  EXPECT_EQ(second.epochs, 4);
+  EXPECT_EQ(second.median, 2.5);
+  EXPECT_EQ(second.shift, 1.5);  // of 1.5, 0.5, 2.5
+  EXPECT_EQ(budgetRowOf(budget.variants[0]).epochs, 0);
+  EXPECT_TRUE(std::isnan(budgetRowOf(budget.variants[0]).median));
+
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  writeErrorBudget(out, budget);
+  std::rewind(out);
+  std::string text;
+  char block[4096];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, out)) > 0;) {
+    text.append(block, got);
+  }
+  std::fclose(out);
+  // Shares: 1.5 and 4.5 of their sum 6.
+  const char* expected =
+      "didatico                       0       -       -       -       -       -       -\n"
+      "completo                       5    5.00    7.00    7.00    0.00    2.20    1.80\n"
+      "completo sem x                 4    2.50    4.00    4.00    0.00    0.00    0.50    1.50"
+      "   25%\n"
+      "completo sem y                 1    1.00    1.00    1.00    0.00   -1.00    0.00    4.50"
+      "   75%\n";
+  ASSERT_GE(text.size(), std::string(expected).size());
+  EXPECT_EQ(text.substr(text.size() - std::string(expected).size()), expected);
+  EXPECT_NE(text.find("Orcamento de erros: 5 epocas"), std::string::npos);
+}
+
+// Enough epochs that the percentile is found by narrowing rather than at once: every figure
+// as a sort of the same values gives it.
+TEST(ErrorBudgetTest, RowOfADayEqualsSortedFigures) {
+  BudgetVariant variant;
+  variant.comparedWith = 1;
+  const int count = 70003;
+  std::vector<double> spatial, shifts;
+  double sum[3] = {0.0, 0.0, 0.0};
+  std::uint32_t state = 12345;
+  const auto next = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 16777216.0;  // [0, 1)
+  };
+  for (int e = 0; e < count; ++e) {
+    const EastNorthUp enu{20.0 * next() - 10.0, 6.0 * next() - 3.0, 30.0 * next() - 5.0};
+    const double shift = 8.0 * next();
+    addBudgetFigures(variant, e, &enu, e % 3 == 0 ? nullptr : &shift);
+    spatial.push_back(std::sqrt(enu.east * enu.east + enu.north * enu.north + enu.up * enu.up));
+    if (e % 3 != 0) shifts.push_back(shift);
+    sum[0] += enu.east;
+    sum[1] += enu.north;
+    sum[2] += enu.up;
+  }
+  std::sort(spatial.begin(), spatial.end());
+  std::sort(shifts.begin(), shifts.end());
+  const BudgetRow row = budgetRowOf(variant);
+  EXPECT_EQ(row.epochs, count);
+  EXPECT_EQ(row.median, spatial[count / 2]);
+  EXPECT_EQ(row.p95, spatial[static_cast<std::size_t>(std::ceil(0.95 * count)) - 1]);
+  EXPECT_EQ(row.max, spatial.back());
+  EXPECT_NEAR(row.meanEast, sum[0] / count, 1e-12);
+  EXPECT_NEAR(row.meanNorth, sum[1] / count, 1e-12);
+  EXPECT_NEAR(row.meanUp, sum[2] / count, 1e-12);
+  const std::size_t n = shifts.size();  // 46668
+  ASSERT_EQ(n % 2, 0u);
+  EXPECT_EQ(row.shift, (shifts[n / 2 - 1] + shifts[n / 2]) / 2.0);
 }
 
 }  // namespace
