@@ -101,6 +101,7 @@ void setUpCorrectedRun(const DataStore& store, const IonosphereCoefficients& coe
                        const CorrectedSettings& settings, CorrectedRun& run) {
   const int count = store.ephemerisCount < kMaxEphemerides ? store.ephemerisCount : kMaxEphemerides;
   buildEphemerisIndex(store.ephemerides, count, run.index);
+  buildRecordIndex(store, run.records);
   run.options = CorrectedOptions{};
   run.options.effects = settings.effects;
   run.options.ionosphere = settings.ionosphere;
@@ -278,7 +279,7 @@ void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, co
     BudgetVariant& variant = budget.variants[k];
     CorrectedOutcome& o = outcomes[k];
     if (variant.teaching) {
-      const EpochResult r = teaching != nullptr ? *teaching : solveDidacticEpoch(store, 0);
+      const EpochResult r = teaching != nullptr ? *teaching : solveDidacticEpoch(store, 0, &run.records);
       o.status = r.status == EpochStatus::ok ? CorrectedStatus::ok : CorrectedStatus::invalid;
       o.x = r.x;
       o.y = r.y;

@@ -10,6 +10,7 @@
 #include "lab/lab_summary.h"
 #include "positioning/corrected_model.h"
 #include "positioning/epoch_result.h"
+#include "positioning/satellite_orbit.h"
 #include "prep/nav_converter.h"
 #include "store/data_store.h"
 
@@ -37,6 +38,7 @@ struct CorrectedRun {
   EcefPosition last{0.0, 0.0, 0.0};  // the previous epoch's solution, the next start
   double lastClock = 0.0;            // m, its receiver clock
   CorrectedOutcome lastOutcome;      // of the last epoch solved
+  RecordIndex records;               // the same table for the teaching model's choices
 };
 
 // Indexes the store's ephemerides (the store must outlive the run) and sets the options.

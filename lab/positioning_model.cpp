@@ -10,8 +10,9 @@
 
 namespace {
 
-EpochResult solveDidacticModel(DataStore& store, int j, ModelContext&) {
-  return solveDidacticEpoch(store, j);
+EpochResult solveDidacticModel(DataStore& store, int j, ModelContext& context) {
+  return solveDidacticEpoch(store, j,
+                            context.corrected != nullptr ? &context.corrected->records : nullptr);
 }
 
 }  // namespace
@@ -44,13 +45,14 @@ void clearPosition(EpochResult& outcome) {
 
 }  // namespace
 
-EpochResult solveDidacticEpoch(DataStore& store, int j) {
+EpochResult solveDidacticEpoch(DataStore& store, int j, const RecordIndex* index) {
   EpochResult outcome;
   const ObservationEpoch& epoch = store.epochs[j];
   const int slots = slotsInUse(epoch);
   outcome.satellitesObserved = slots;
   // The same choice the engine makes, asked before it runs: only these slots form rows.
-  const EpochRecords records = chooseEpochRecords(store, j);
+  const EpochRecords records =
+      index != nullptr ? chooseEpochRecords(store, *index, j) : chooseEpochRecords(store, j);
   bool used[kMaxSatellites] = {};
   for (int i = 0; i < slots; ++i) {
     used[i] = records.chosen[i] >= 0;

@@ -5,6 +5,7 @@
 
 #include "positioning/corrected_model.h"
 #include "positioning/epoch_result.h"
+#include "positioning/satellite_orbit.h"
 #include "store/data_store.h"
 
 struct LabEpoch;
@@ -39,7 +40,8 @@ const PositioningModel* findPositioningModel(std::string_view name);
 // The interactive program's engine on epoch j: the same functions, ephemeris choice and
 // iterations, the transcript off. Its solution is the program's results file entry, bit for
 // bit; the quality figures come from the last iteration's satellites and correction.
-EpochResult solveDidacticEpoch(DataStore& store, int j);
+// With index (built on the store's table), the records are chosen from it: the same choice.
+EpochResult solveDidacticEpoch(DataStore& store, int j, const RecordIndex* index = nullptr);
 
 // The corrected model (positioning/corrected_model) on the context's epoch and run.
 EpochResult solveCorrectedModelEpoch(DataStore& store, int j, ModelContext& context);

@@ -1,5 +1,6 @@
 #include "positioning/satellite_orbit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "format/number_format.h"
@@ -58,14 +59,18 @@ bool isUsableEphemeris(const EphemerisRecord& record) {
          v[kEccentricity] < 1.0 && v[kHealth] == 0.0;
 }
 
-bool selectEphemeris(const DataStore& store, std::int32_t prn, const ObservationEpoch& epoch,
-                     int& chosen) {
+namespace {
+
+// The choice of selectEphemeris over the records at[0..count) (table indices, in table
+// order), or over the whole table when at is null.
+bool selectAmong(const DataStore& store, std::int32_t prn, const ObservationEpoch& epoch,
+                 const int* at, int count, int& chosen) {
   const std::int64_t epochDay = computeDayNumber(epoch.day, epoch.month, epoch.year);
   const double epochHours = hoursOfDay(epoch.hour, epoch.minute, epoch.second);
-  const int count = recordsInUse(store);
   float best = kEphemerisWindowHours;
   bool found = false;
-  for (int k = 0; k < count; ++k) {
+  for (int n = 0; n < count; ++n) {
+    const int k = at != nullptr ? at[n] : n;
     const EphemerisRecord& record = store.ephemerides[k];
     if (record.prn != prn) continue;
     const std::int64_t recordDay = computeDayNumber(record.day, record.month, record.year);
@@ -81,6 +86,33 @@ bool selectEphemeris(const DataStore& store, std::int32_t prn, const Observation
     }
   }
   return found;
+}
+
+}  // namespace
+
+bool selectEphemeris(const DataStore& store, std::int32_t prn, const ObservationEpoch& epoch,
+                     int& chosen) {
+  return selectAmong(store, prn, epoch, nullptr, recordsInUse(store), chosen);
+}
+
+void buildRecordIndex(const DataStore& store, RecordIndex& index) {
+  index.count = recordsInUse(store);
+  for (int k = 0; k < index.count; ++k) index.order[k] = k;
+  const EphemerisRecord* records = store.ephemerides;
+  std::sort(index.order, index.order + index.count, [records](int a, int b) {
+    return records[a].prn != records[b].prn ? records[a].prn < records[b].prn : a < b;
+  });
+}
+
+bool selectEphemeris(const DataStore& store, const RecordIndex& index, std::int32_t prn,
+                     const ObservationEpoch& epoch, int& chosen) {
+  const EphemerisRecord* records = store.ephemerides;
+  const int* end = index.order + index.count;
+  const int* first = std::lower_bound(index.order, end, prn,
+                                      [records](int k, std::int32_t p) { return records[k].prn < p; });
+  const int* last = first;
+  while (last != end && records[*last].prn == prn) ++last;
+  return selectAmong(store, prn, epoch, first, static_cast<int>(last - first), chosen);
 }
 
 double computeSatClockOffset(double af0, double af1, double af2, double timeFromToe) {
@@ -201,6 +233,18 @@ int chooseRecord(const DataStore& store, const ObservationEpoch& epoch, int i) {
 }
 
 }  // namespace
+
+EpochRecords chooseEpochRecords(const DataStore& store, const RecordIndex& index, int j) {
+  const ObservationEpoch& epoch = store.epochs[j];
+  EpochRecords records{};
+  records.receiveTime = receiveTimeOf(epoch);
+  const int slots = slotsInUse(epoch);
+  for (int i = 0; i < slots; ++i) {
+    int chosen = 0;
+    records.chosen[i] = selectEphemeris(store, index, epoch.prn[i], epoch, chosen) ? chosen : -1;
+  }
+  return records;
+}
 
 EpochRecords chooseEpochRecords(const DataStore& store, int j) {
   const ObservationEpoch& epoch = store.epochs[j];

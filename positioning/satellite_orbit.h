@@ -102,6 +102,19 @@ struct EpochRecords {
 };
 EpochRecords chooseEpochRecords(const DataStore& store, int j);
 
+// The table's record indices by PRN, each PRN's in table order, for a caller that chooses
+// records for many epochs of one table; rebuilt whenever the table changes.
+struct RecordIndex {
+  int count = 0;
+  int order[kMaxEphemerides];
+};
+void buildRecordIndex(const DataStore& store, RecordIndex& index);
+
+// selectEphemeris and chooseEpochRecords looking only at the PRN's records: the same choice.
+bool selectEphemeris(const DataStore& store, const RecordIndex& index, std::int32_t prn,
+                     const ObservationEpoch& epoch, int& chosen);
+EpochRecords chooseEpochRecords(const DataStore& store, const RecordIndex& index, int j);
+
 // computeSatellite with the choices of chooseEpochRecords, so that an epoch's iterations
 // neither search the table nor date the epoch again; the same values, bit for bit.
 bool computeSatellite(DataStore& store, int j, int i, const EpochRecords& records,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,16 @@ TEST(SelectEphemeris, ChoosesTheNearestRecordOfThePrnWithinTwoHours) {
        5,
        {7, 3, 15, 10, 15, 0.0f},
        1},
+      {"ties among other PRNs' records go to the last in the table",
+       {{5, {7, 3, 15, 10, 0, 0.0f}},
+        {6, {7, 3, 15, 10, 30, 0.0f}},
+        {5, {7, 3, 15, 11, 0, 0.0f}},
+        {3, {7, 3, 15, 10, 30, 0.0f}},
+        {5, {7, 3, 15, 11, 0, 0.0f}},
+        {7, {7, 3, 15, 10, 30, 0.0f}}},
+       5,
+       {7, 3, 15, 10, 30, 0.0f},
+       4},
       {"no record of the PRN", {{6, {7, 3, 15, 10, 0, 0.0f}}}, 5, {7, 3, 15, 10, 0, 0.0f}, -1},
       {"empty table", {}, 5, {7, 3, 15, 10, 0, 0.0f}, -1},
       {"the record second counts",
@@ -111,6 +122,13 @@ TEST(SelectEphemeris, ChoosesTheNearestRecordOfThePrnWithinTwoHours) {
     int chosen = -1;
     const bool found = selectEphemeris(*store, row.prn, epochAt(row.epoch), chosen);
     EXPECT_EQ(found, row.expected >= 0);
+    EXPECT_EQ(chosen, row.expected);
+    // The same choice from the table indexed by PRN.
+    auto index = std::make_unique<RecordIndex>();
+    buildRecordIndex(*store, *index);
+    chosen = -1;
+    EXPECT_EQ(selectEphemeris(*store, *index, row.prn, epochAt(row.epoch), chosen),
+              row.expected >= 0);
     EXPECT_EQ(chosen, row.expected);
   }
 }
@@ -152,10 +170,17 @@ TEST(SelectEphemeris, NeverChoosesAnUnusableRecord) {
     int chosen = -1;
     EXPECT_TRUE(selectEphemeris(*store, 5, epoch, chosen));
     EXPECT_EQ(chosen, 0);
+    auto index = std::make_unique<RecordIndex>();
+    buildRecordIndex(*store, *index);
+    chosen = -1;
+    EXPECT_TRUE(selectEphemeris(*store, *index, 5, epoch, chosen));
+    EXPECT_EQ(chosen, 0);
     // Alone in the window, the bad record leaves nothing.
     store->ephemerides[0].hour = 6;
     chosen = -1;
     EXPECT_FALSE(selectEphemeris(*store, 5, epoch, chosen));
+    EXPECT_EQ(chosen, -1);
+    EXPECT_FALSE(selectEphemeris(*store, *index, 5, epoch, chosen));
     EXPECT_EQ(chosen, -1);
   }
   EXPECT_TRUE(isUsableEphemeris(makeRecord(5, {7, 3, 15, 10, 0, 0.0f}, kOrbit)));
