@@ -61,25 +61,45 @@ bool isUsableEphemeris(const EphemerisRecord& record) {
 
 namespace {
 
-// The choice of selectEphemeris over the records at[0..count) (table indices, in table
-// order), or over the whole table when at is null.
-bool selectAmong(const DataStore& store, std::int32_t prn, const ObservationEpoch& epoch,
-                 const int* at, int count, int& chosen) {
+// The records the choice looks at, n = 0..count-1 in table order: record(n) is the table
+// index (-1: another PRN's), with day(n), hours(n) and usable(n) its date and time as
+// compared and whether it can be evaluated.
+struct TableRecords {
+  const EphemerisRecord* records;
+  int count;
+  std::int32_t prn;
+  int record(int n) const { return records[n].prn == prn ? n : -1; }
+  std::int64_t day(int n) const {
+    return computeDayNumber(records[n].day, records[n].month, records[n].year);
+  }
+  double hours(int n) const { return hoursOfDay(records[n].hour, records[n].minute, records[n].second); }
+  bool usable(int n) const { return isUsableEphemeris(records[n]); }
+};
+
+struct IndexedRecords {
+  const RecordIndex* index;
+  const int* first;  // the PRN's entries of index->order
+  int count;
+  int record(int n) const { return first[n]; }
+  std::int64_t day(int n) const { return index->day[first[n]]; }
+  double hours(int n) const { return index->hours[first[n]]; }
+  bool usable(int n) const { return index->usable[first[n]]; }
+};
+
+template <typename Records>
+bool selectAmong(const Records& records, const ObservationEpoch& epoch, int& chosen) {
   const std::int64_t epochDay = computeDayNumber(epoch.day, epoch.month, epoch.year);
   const double epochHours = hoursOfDay(epoch.hour, epoch.minute, epoch.second);
   float best = kEphemerisWindowHours;
   bool found = false;
-  for (int n = 0; n < count; ++n) {
-    const int k = at != nullptr ? at[n] : n;
-    const EphemerisRecord& record = store.ephemerides[k];
-    if (record.prn != prn) continue;
-    const std::int64_t recordDay = computeDayNumber(record.day, record.month, record.year);
-    const double recordHours = hoursOfDay(record.hour, record.minute, record.second);
-    float delta = static_cast<float>(static_cast<double>(recordDay - epochDay) * 24.0 +
-                                     (recordHours - epochHours));
+  for (int n = 0; n < records.count; ++n) {
+    const int k = records.record(n);
+    if (k < 0) continue;
+    float delta = static_cast<float>(static_cast<double>(records.day(n) - epochDay) * 24.0 +
+                                     (records.hours(n) - epochHours));
     if (delta < 0.0f) delta = delta * -1.0f;
     // "Not greater" lets equal differences replace the choice: the later record wins.
-    if (delta <= best && isUsableEphemeris(record)) {
+    if (delta <= best && records.usable(n)) {
       best = delta;
       chosen = k;
       found = true;
@@ -92,12 +112,18 @@ bool selectAmong(const DataStore& store, std::int32_t prn, const ObservationEpoc
 
 bool selectEphemeris(const DataStore& store, std::int32_t prn, const ObservationEpoch& epoch,
                      int& chosen) {
-  return selectAmong(store, prn, epoch, nullptr, recordsInUse(store), chosen);
+  return selectAmong(TableRecords{store.ephemerides, recordsInUse(store), prn}, epoch, chosen);
 }
 
 void buildRecordIndex(const DataStore& store, RecordIndex& index) {
   index.count = recordsInUse(store);
-  for (int k = 0; k < index.count; ++k) index.order[k] = k;
+  for (int k = 0; k < index.count; ++k) {
+    index.order[k] = k;
+    const EphemerisRecord& record = store.ephemerides[k];
+    index.day[k] = computeDayNumber(record.day, record.month, record.year);
+    index.hours[k] = hoursOfDay(record.hour, record.minute, record.second);
+    index.usable[k] = isUsableEphemeris(record);
+  }
   const EphemerisRecord* records = store.ephemerides;
   std::sort(index.order, index.order + index.count, [records](int a, int b) {
     return records[a].prn != records[b].prn ? records[a].prn < records[b].prn : a < b;
@@ -112,7 +138,7 @@ bool selectEphemeris(const DataStore& store, const RecordIndex& index, std::int3
                                       [records](int k, std::int32_t p) { return records[k].prn < p; });
   const int* last = first;
   while (last != end && records[*last].prn == prn) ++last;
-  return selectAmong(store, prn, epoch, first, static_cast<int>(last - first), chosen);
+  return selectAmong(IndexedRecords{&index, first, static_cast<int>(last - first)}, epoch, chosen);
 }
 
 double computeSatClockOffset(double af0, double af1, double af2, double timeFromToe) {

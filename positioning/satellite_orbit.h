@@ -107,6 +107,10 @@ EpochRecords chooseEpochRecords(const DataStore& store, int j);
 struct RecordIndex {
   int count = 0;
   int order[kMaxEphemerides];
+  // By table index: each record's day number and hours of the day, and whether usable.
+  std::int64_t day[kMaxEphemerides];
+  double hours[kMaxEphemerides];
+  bool usable[kMaxEphemerides];
 };
 void buildRecordIndex(const DataStore& store, RecordIndex& index);
 

@@ -180,6 +180,7 @@ TEST(SelectEphemeris, NeverChoosesAnUnusableRecord) {
     chosen = -1;
     EXPECT_FALSE(selectEphemeris(*store, 5, epoch, chosen));
     EXPECT_EQ(chosen, -1);
+    buildRecordIndex(*store, *index);  // the table changed
     EXPECT_FALSE(selectEphemeris(*store, *index, 5, epoch, chosen));
     EXPECT_EQ(chosen, -1);
   }
