@@ -253,7 +253,8 @@ void setUpErrorBudget(const CorrectedSettings& settings, ErrorBudget& budget) {
 void addBudgetFigures(BudgetVariant& variant, double time, const EastNorthUp* error,
                       const double* shift) {
   if (error == nullptr) return;
-  variant.errors->append(EpochPoint{time, error->east, error->north, error->up, 0, EpochStatus::ok});
+  variant.errors->append(
+      EpochPoint{time, error->east, error->north, error->up, 0, EpochStatus::ok});
   if (shift != nullptr) {
     variant.shifts->append(EpochPoint{time, *shift, 0.0, 0.0, 0, EpochStatus::ok});
   }
@@ -279,7 +280,8 @@ void addBudgetEpoch(ErrorBudget& budget, CorrectedRun& run, DataStore& store, co
     BudgetVariant& variant = budget.variants[k];
     CorrectedOutcome& o = outcomes[k];
     if (variant.teaching) {
-      const EpochResult r = teaching != nullptr ? *teaching : solveDidacticEpoch(store, 0, &run.records);
+      const EpochResult r =
+          teaching != nullptr ? *teaching : solveDidacticEpoch(store, 0, &run.records);
       o.status = r.status == EpochStatus::ok ? CorrectedStatus::ok : CorrectedStatus::invalid;
       o.x = r.x;
       o.y = r.y;

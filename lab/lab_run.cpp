@@ -198,8 +198,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     if (corrected && number == options.detailEpoch) context.detail = &detail;
     const EpochResult outcome = model->solveEpoch(*store, 0, context);
     if (options.budget) {
-      addBudgetEpoch(budget, correctedRun, *store, epoch, reference,
-                     teaching ? &outcome : nullptr);
+      addBudgetEpoch(budget, correctedRun, *store, epoch, reference, teaching ? &outcome : nullptr);
     }
     EastNorthUp enu{NAN, NAN, NAN};
     if (hasPosition(outcome.status)) {
