@@ -1,5 +1,5 @@
-#include "console/console.h"
 #include "app/menu.h"
+#include "console/console.h"
 #include "store/data_store.h"
 
 namespace {

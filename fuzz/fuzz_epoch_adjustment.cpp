@@ -49,10 +49,16 @@ class ByteSource {
   }
 
   double real(double base) {
-    static const double kSpecial[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
+    static const double kSpecial[] = {0.0,
+                                      -0.0,
+                                      std::numeric_limits<double>::quiet_NaN(),
                                       std::numeric_limits<double>::infinity(),
-                                      -std::numeric_limits<double>::infinity(), 1e308, -1e308,
-                                      std::numeric_limits<double>::denorm_min(), 1.0, -1.0};
+                                      -std::numeric_limits<double>::infinity(),
+                                      1e308,
+                                      -1e308,
+                                      std::numeric_limits<double>::denorm_min(),
+                                      1.0,
+                                      -1.0};
     const std::uint8_t choice = next();
     switch (choice % 8) {
       case 5:

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "app/menu.h"
+#include "console/console.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -84,9 +84,8 @@ std::vector<Part> splitParts(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t kMaxParts = 1 + sizeof kFileNames / sizeof kFileNames[0];
   std::vector<Part> parts;
   for (;;) {
-    const void* found = parts.size() + 1 < kMaxParts
-                            ? memmem(data, size, kSeparator, kSeparatorLength)
-                            : nullptr;
+    const void* found =
+        parts.size() + 1 < kMaxParts ? memmem(data, size, kSeparator, kSeparatorLength) : nullptr;
     if (found == nullptr) {
       parts.push_back({data, size});
       return parts;
@@ -103,8 +102,8 @@ std::vector<Part> splitParts(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   addArtifactPrefix(argc, argv);
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/tavorin-fuzz-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tavorin-fuzz-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fuzzing::require(mkdtemp(name.data()) != nullptr, "cannot create the work folder");

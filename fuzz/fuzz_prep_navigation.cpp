@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "rinex/navigation_reader.h"
+#include "rinex_std/line_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LineReader in = makeLineReader(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "rinex_std/line_reader.h"
 #include "prep/obs_converter.h"
 #include "rinex/observation_reader.h"
+#include "rinex_std/line_reader.h"
 
 namespace {
 constexpr const char* kCodes[] = {"C1", "P1", "P2", "C2", "C5", "C1C", "C1W", "C2W", "C5Q"};
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ObservationOptions options;
   options.code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
   options.maxSatellites = 1 + data[1] % kMaxSatellites;
-  LineReader in = makeLineReader(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+  LineReader in =
+      makeLineReader(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
 
   char* written = nullptr;
   std::size_t length = 0;

@@ -73,8 +73,7 @@ void checkAfterNavigationReader(const DataStore& store) {
           "navigation reader changed the approximate position");
   require(planted(&store.epochCount, sizeof store.epochCount, 23),
           "navigation reader changed epochCount");
-  require(planted(store.epochs, sizeof store.epochs, 29),
-          "navigation reader changed the epochs");
+  require(planted(store.epochs, sizeof store.epochs, 29), "navigation reader changed the epochs");
   require(planted(store.solutions, sizeof store.solutions, 37),
           "navigation reader changed the solutions");
 }

@@ -20,7 +20,9 @@ bool readWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   std::uint8_t block[65536];
   std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
   const bool ok = !std::ferror(file);
   std::fclose(file);
   return ok;

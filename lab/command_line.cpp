@@ -17,11 +17,10 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--codigo", 1}, {"--inicio", 1},     {"--fim", 1},    {"--intervalo", 1},
-    {"--epocas", 1}, {"--referencia", 3}, {"--modelo", 1}, {"--resumo", 0},
-    {"--csv", 1},    {"--grafico", 1},    {"--kml", 1},    {"--ionosfera", 1},
-    {"--sem", 1},    {"--mascara", 1},    {"--raim", 0},   {"--orcamento", 0},
-    {"--detalhe", 1},
+    {"--codigo", 1},     {"--inicio", 1},    {"--fim", 1},    {"--intervalo", 1}, {"--epocas", 1},
+    {"--referencia", 3}, {"--modelo", 1},    {"--resumo", 0}, {"--csv", 1},       {"--grafico", 1},
+    {"--kml", 1},        {"--ionosfera", 1}, {"--sem", 1},    {"--mascara", 1},   {"--raim", 0},
+    {"--orcamento", 0},  {"--detalhe", 1},
 };
 
 const OptionSpec* findOption(const std::string& name) {

@@ -9,8 +9,8 @@ struct LabEpoch {
   double second = 0.0;     // s of the minute, as written in the file
   int flag = 0;
   long gpsWeek = 0;
-  double secondsOfWeek = 0.0;      // s
-  int satellitesOverCapacity = 0;  // GPS satellites with the code beyond kMaxSatellites
+  double secondsOfWeek = 0.0;              // s
+  int satellitesOverCapacity = 0;          // GPS satellites with the code beyond kMaxSatellites
   double secondCode[kMaxSatellites] = {};  // m, P2 where asked for and written; 0 where missing
 };
 

@@ -19,9 +19,7 @@ EpochResult solveDidacticModel(DataStore& store, int j, ModelContext& context) {
 
 const PositioningModel kPositioningModels[] = {
     {"didatico", "o do programa interativo, resultados iguais bit a bit", &solveDidacticModel},
-    {"completo",
-     "corrigido, efeito por efeito (--sem, --orcamento)",
-     &solveCorrectedModelEpoch},
+    {"completo", "corrigido, efeito por efeito (--sem, --orcamento)", &solveCorrectedModelEpoch},
 };
 const int kPositioningModelCount =
     static_cast<int>(sizeof(kPositioningModels) / sizeof(kPositioningModels[0]));

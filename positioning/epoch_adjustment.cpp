@@ -190,7 +190,9 @@ int adjustEpoch(DataStore& store, int j, const EpochRecords& records, std::FILE*
     const double none = std::fabs(std::numeric_limits<double>::quiet_NaN());
     store.solutions[j] = EpochSolution{none, none, none, none};
   }
-  if (outcome != nullptr) *outcome = EpochOutcome{rows, slotsInUse(store.epochs[j]) - rows, converged};
+  if (outcome != nullptr) {
+    *outcome = EpochOutcome{rows, slotsInUse(store.epochs[j]) - rows, converged};
+  }
   return iterations;
 }
 

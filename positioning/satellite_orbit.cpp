@@ -72,7 +72,9 @@ struct TableRecords {
   std::int64_t day(int n) const {
     return computeDayNumber(records[n].day, records[n].month, records[n].year);
   }
-  double hours(int n) const { return hoursOfDay(records[n].hour, records[n].minute, records[n].second); }
+  double hours(int n) const {
+    return hoursOfDay(records[n].hour, records[n].minute, records[n].second);
+  }
   bool usable(int n) const { return isUsableEphemeris(records[n]); }
 };
 
@@ -134,8 +136,8 @@ bool selectEphemeris(const DataStore& store, const RecordIndex& index, std::int3
                      const ObservationEpoch& epoch, int& chosen) {
   const EphemerisRecord* records = store.ephemerides;
   const int* end = index.order + index.count;
-  const int* first = std::lower_bound(index.order, end, prn,
-                                      [records](int k, std::int32_t p) { return records[k].prn < p; });
+  const int* first = std::lower_bound(
+      index.order, end, prn, [records](int k, std::int32_t p) { return records[k].prn < p; });
   const int* last = first;
   while (last != end && records[*last].prn == prn) ++last;
   return selectAmong(IndexedRecords{&index, first, static_cast<int>(last - first)}, epoch, chosen);

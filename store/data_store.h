@@ -23,45 +23,45 @@ struct ObservationEpoch {
   std::int32_t day;
   std::int32_t hour;
   std::int32_t minute;
-  float second;                             // s
-  std::int32_t satelliteCount;              // slots in use, 0 to kMaxSatellites
+  float second;                 // s
+  std::int32_t satelliteCount;  // slots in use, 0 to kMaxSatellites
   std::int32_t prn[kMaxSatellites];
-  double pseudorange[kMaxSatellites];       // m, same index as prn
+  double pseudorange[kMaxSatellites];  // m, same index as prn
 };
 
 // The 31 broadcast values of a GPS navigation record, in file order: the three clock terms
 // of the PRN / EPOCH / SV CLK line, then four per BROADCAST ORBIT line (the seventh has three
 // values, and may stop after the transmission time).
 enum EphemerisValue {
-  kClockBias = 0,         // s (af0)
-  kClockDrift = 1,        // s/s (af1)
-  kClockDriftRate = 2,    // s/s^2 (af2)
-  kIssueOfData = 3,       // IODE
-  kCrs = 4,               // m
-  kDeltaN = 5,            // rad/s
-  kM0 = 6,                // rad
-  kCuc = 7,               // rad
-  kEccentricity = 8,      // e
-  kCus = 9,               // rad
-  kSqrtA = 10,            // m^(1/2)
-  kToe = 11,              // s of the GPS week
-  kCic = 12,              // rad
-  kOmega0 = 13,           // rad
-  kCis = 14,              // rad
-  kI0 = 15,               // rad
-  kCrc = 16,              // m
-  kOmega = 17,            // rad
-  kOmegaDot = 18,         // rad/s
-  kIdot = 19,             // rad/s
-  kL2Codes = 20,          // codes on L2
-  kGpsWeek = 21,          // week of toe
-  kL2PDataFlag = 22,      // L2 P data flag
-  kAccuracy = 23,         // m (SV accuracy)
-  kHealth = 24,           // SV health, 0 is healthy
-  kGroupDelay = 25,       // s (TGD)
-  kIssueOfClock = 26,     // IODC
-  kTransmissionTime = 27, // s of the GPS week
-  kFitInterval = 28,      // h
+  kClockBias = 0,          // s (af0)
+  kClockDrift = 1,         // s/s (af1)
+  kClockDriftRate = 2,     // s/s^2 (af2)
+  kIssueOfData = 3,        // IODE
+  kCrs = 4,                // m
+  kDeltaN = 5,             // rad/s
+  kM0 = 6,                 // rad
+  kCuc = 7,                // rad
+  kEccentricity = 8,       // e
+  kCus = 9,                // rad
+  kSqrtA = 10,             // m^(1/2)
+  kToe = 11,               // s of the GPS week
+  kCic = 12,               // rad
+  kOmega0 = 13,            // rad
+  kCis = 14,               // rad
+  kI0 = 15,                // rad
+  kCrc = 16,               // m
+  kOmega = 17,             // rad
+  kOmegaDot = 18,          // rad/s
+  kIdot = 19,              // rad/s
+  kL2Codes = 20,           // codes on L2
+  kGpsWeek = 21,           // week of toe
+  kL2PDataFlag = 22,       // L2 P data flag
+  kAccuracy = 23,          // m (SV accuracy)
+  kHealth = 24,            // SV health, 0 is healthy
+  kGroupDelay = 25,        // s (TGD)
+  kIssueOfClock = 26,      // IODC
+  kTransmissionTime = 27,  // s of the GPS week
+  kFitInterval = 28,       // h
   kSpare1 = 29,
   kSpare2 = 30,
 };
@@ -80,7 +80,7 @@ struct EphemerisRecord {
   std::int32_t day;
   std::int32_t hour;
   std::int32_t minute;
-  float second;                             // s
+  float second;  // s
   double values[kEphemerisValues];
 };
 
@@ -94,15 +94,15 @@ struct EpochSolution {
 
 // Every time, clock and orbit quantity of one epoch and satellite slot.
 struct SatelliteWork {
-  double receiveTime;            // s of the GPS week
-  double rawTransmitTime;        // s
-  double satClockOffset;         // s
-  double travelTime;             // s
-  double transmitTime;           // s
-  double timeFromEphemeris;      // s
-  double computedMeanMotion;     // rad/s
-  double correctedMeanMotion;    // rad/s
-  double meanAnomaly;            // rad
+  double receiveTime;          // s of the GPS week
+  double rawTransmitTime;      // s
+  double satClockOffset;       // s
+  double travelTime;           // s
+  double transmitTime;         // s
+  double timeFromEphemeris;    // s
+  double computedMeanMotion;   // rad/s
+  double correctedMeanMotion;  // rad/s
+  double meanAnomaly;          // rad
   double sinTrueAnomaly;
   double cosTrueAnomaly;
   double eccentricAnomaly;       // rad

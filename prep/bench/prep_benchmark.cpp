@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "prep/bench/synthetic_day.h"
-#include "rinex_std/line_reader.h"
 #include "prep/obs_converter.h"
+#include "rinex_std/line_reader.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "lab/command_line.h"
-#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
+#include "rinex_std/line_reader.h"
 
 namespace {
 

@@ -21,17 +21,17 @@
 #include "lab/positioning_model.h"
 #include "lab/svg_plot.h"
 #include "positioning/epoch_adjustment.h"
-#include "rinex_std/line_reader.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 #include "rinex/navigation_reader.h"
 #include "rinex/observation_reader.h"
+#include "rinex_std/line_reader.h"
 #include "tests/support/files.h"
 
 namespace {
 
-using support::FilePointer;
 using support::fileExists;
+using support::FilePointer;
 using support::realDataPath;
 
 constexpr double kDegree = 0.017453292519943295;  // rad

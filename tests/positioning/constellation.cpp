@@ -8,7 +8,7 @@ namespace {
 constexpr double kGM = 3.98601e14;              // m^3/s^2
 constexpr double kOmegaEarth = 7.292115147e-5;  // rad/s
 constexpr double kC = 299792458.0;              // m/s
-constexpr double kFirstToe = 381600.0;               // Thursday 10:00
+constexpr double kFirstToe = 381600.0;          // Thursday 10:00
 constexpr double kOrbitSqrtA = 5153.6;
 constexpr double kInclination = 0.9599;
 
@@ -133,8 +133,8 @@ void loadRunawayEpoch(DataStore& store, int satellites) {
     CircularOrbit orbit{5153.6, 0.3 + 0.37 * i, 0.9 * i, 1.9, 382500.0, 0.0, 0.0};
     orbit.deltaN = 11.3;
     EphemerisRecord record = makeRecord(i + 1, {7, 3, 15, 10, 15, 0.0f}, orbit);
-    record.values[kEccentricity] = 0.5; // eccentricity
-    record.values[kOmega] = 0.45 * i; // argument of perigee
+    record.values[kEccentricity] = 0.5;  // eccentricity
+    record.values[kOmega] = 0.45 * i;    // argument of perigee
     addRecord(store, record);
     addSlot(store, 0, i + 1, 22000000.0);
   }

@@ -353,8 +353,7 @@ TEST_F(NavigationDialogue, FailedOpenAfterAGoodLoadChangesNothing) {
   std::memcpy(before.get(), store.get(), sizeof(DataStore));
 
   // A directory opens for reading on some systems and fails only when read.
-  const std::string names[] = {"no-such-folder/" + std::string(100, 'n') + ".05n",
-                               fixturePath("")};
+  const std::string names[] = {"no-such-folder/" + std::string(100, 'n') + ".05n", fixturePath("")};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     answer(name);

@@ -23,8 +23,8 @@ TEST(CountsInUse, StayWithinZeroAndTheCapacity) {
     std::int32_t count;
     int expected;
   };
-  const Case cases[] = {{-2147483647 - 1, 0}, {-1, 0}, {0, 0}, {1, 1}, {29, 29}, {30, 30},
-                        {31, 30}, {2147483647, 30}};
+  const Case cases[] = {{-2147483647 - 1, 0}, {-1, 0}, {0, 0}, {1, 1}, {29, 29}, {30, 30}, {31, 30},
+                        {2147483647, 30}};
   for (const Case& c : cases) EXPECT_EQ(countInUse(c.count, kMaxEpochs), c.expected) << c.count;
 
   ObservationEpoch epoch{};

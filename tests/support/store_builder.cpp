@@ -35,6 +35,8 @@ EphemerisRecord workedRecord() {
   record.hour = 2;
   record.minute = 0;
   record.second = 0.0f;
+  // One row per line of the file: the epoch line's clock terms, then the seven orbit lines.
+  // clang-format off
   const double values[kEphemerisValues] = {
       3.966595977540e-04,  1.705302565820e-12,  0.0,
       1.400000000000e+02,  -5.218750000000e+01, 4.026596389650e-09,  2.871534990340e+00,
@@ -44,6 +46,7 @@ EphemerisRecord workedRecord() {
       -8.571785642400e-12, 1.0,                 1316.0,              0.0,
       1.0,                 0.0,                 -3.259629011150e-09, 396.0,
       519576.0,            0.0,                 0.0,                 0.0};
+  // clang-format on
   for (int slot = 0; slot < kEphemerisValues; ++slot) record.values[slot] = values[slot];
   return record;
 }
