@@ -1,34 +1,13 @@
-// Counts every allocation through the global operator new of this test binary, so a
+// Counts every allocation through the global operator new (the shared counter), so a
 // processing run can be shown to allocate nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "positioning/epoch_adjustment.h"
 #include "tests/positioning/constellation.h"
 #include "tests/positioning/test_support.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -45,13 +24,13 @@ TEST(ProcessEpochs, AllocatesNothing) {
   ASSERT_NE(out, nullptr);
   testing_support::CapturedProblems err;
   // The counter must see this test's own allocations, or it proves nothing.
-  const long beforeProbe = allocations.load();
-  delete new int(1);
-  ASSERT_EQ(allocations.load(), beforeProbe + 1);
+  const long beforeProbe = support::allocationCount();
+  ::operator delete(::operator new(1));  // a call, which no compiler may leave out
+  ASSERT_EQ(support::allocationCount(), beforeProbe + 1);
 
-  const long before = allocations.load();
+  const long before = support::allocationCount();
   processEpochs(*store, out);
-  const long during = allocations.load() - before;
+  const long during = support::allocationCount() - before;
   EXPECT_EQ(during, 0);
   EXPECT_NE(err.text().find("satelite 40"), std::string::npos);
   std::fclose(out);

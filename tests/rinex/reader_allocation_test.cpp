@@ -1,35 +1,14 @@
-// Counts every allocation through the global operator new of this test binary, so the
+// Counts every allocation through the global operator new (the shared counter), so the
 // readers can be shown to allocate per file, never per epoch, record or value.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "rinex/navigation_reader.h"
 #include "rinex/observation_reader.h"
 #include "tests/rinex/rinex_test_support.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -70,13 +49,13 @@ long allocationsReading(const std::string& text, bool observations, int& count,
   auto file = rinex_test::fileWithText(text);
   auto store = rinex_test::makeStore();
   auto progress = rinex_test::emptyFile();
-  const long before = allocations.load();
+  const long before = support::allocationCount();
   if (observations) {
     readObservations(file.get(), epochsWanted, *store, progress.get());
   } else {
     readEphemerides(file.get(), *store);
   }
-  const long during = allocations.load() - before;
+  const long during = support::allocationCount() - before;
   count = observations ? store->epochCount : store->ephemerisCount;
   return during;
 }
@@ -84,9 +63,9 @@ long allocationsReading(const std::string& text, bool observations, int& count,
 // Both files stay within one read-ahead block, so only what a record costs can differ.
 TEST(ReaderAllocations, DoNotGrowWithTheEpochsOrRecordsRead) {
   // The counter must see this test's own allocations, or it proves nothing.
-  const long beforeProbe = allocations.load();
-  delete new int(1);
-  ASSERT_EQ(allocations.load(), beforeProbe + 1);
+  const long beforeProbe = support::allocationCount();
+  ::operator delete(::operator new(1));  // a call, which no compiler may leave out
+  ASSERT_EQ(support::allocationCount(), beforeProbe + 1);
 
   int count = 0;
   const long oneEpoch = allocationsReading(observationText(1), true, count, 1);
