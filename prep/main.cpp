@@ -103,11 +103,11 @@ int main(int argc, char** argv) {
                    "primeiras); o tavorin-lab le todas\n",
                    observationReport.epochsWritten, kMaxEpochs);
     }
-    if (observationReport.stoppedInsideEpoch) {
+    if (observationReport.read.stoppedInsideEpoch) {
       std::fprintf(stderr,
                    "tavorin-prep: aviso: %s termina dentro da epoca da linha %ld (falta parte "
                    "das observacoes); essa epoca foi descartada, as anteriores foram gravadas\n",
-                   command.input.c_str(), observationReport.cutEpochLine);
+                   command.input.c_str(), observationReport.read.cutEpochLine);
     }
   }
   return 0;

@@ -213,24 +213,6 @@ bool writeEpoch(Conversion& c) {
   return true;
 }
 
-void copyCounts(const ObservationCounts& counts, ObservationReport& report) {
-  report.epochsBeforeStart = counts.epochsBeforeStart;
-  report.epochsDecimated = counts.epochsDecimated;
-  report.epochsWithoutCode = counts.epochsWithoutCode;
-  report.events = counts.events;
-  report.eventRecords = counts.eventRecords;
-  report.cycleSlipEpochs = counts.cycleSlipEpochs;
-  report.nonGpsSatellites = counts.nonGpsSatellites;
-  report.satellitesWithoutCode = counts.satellitesWithoutCode;
-  report.satellitesOverLimit = counts.satellitesOverLimit;
-  report.stoppedAtLimit = counts.stoppedAtLimit;
-  report.stoppedAfterWindow = counts.stoppedAfterWindow;
-  report.stoppedAtNewSite = counts.stoppedAtNewSite;
-  report.stoppedInsideEpoch = counts.stoppedInsideEpoch;
-  report.cutEpochLine = counts.cutEpochLine;
-  report.lastLineRead = counts.lastLineRead;
-}
-
 }  // namespace
 
 bool convertObservations(LineReader& in, std::FILE* out, const ObservationOptions& options,
@@ -242,7 +224,7 @@ bool convertObservations(LineReader& in, std::FILE* out, const ObservationOption
   while (nextObservationEpoch(reader, error)) {
     if (!writeEpoch(c)) return false;
   }
-  copyCounts(reader.counts, report);
+  report.read = reader.counts;
   report.warnings = reader.warnings;
   report.warningCount = reader.warningCount;
   if (!error.message.empty()) return false;
@@ -253,9 +235,9 @@ bool convertObservations(LineReader& in, std::FILE* out, const ObservationOption
     if (system != 'G' && system != 'M') {
       message += std::string(" (o cabecalho diz sistema '") + system + "')";
     }
-    if (report.stoppedInsideEpoch) {
-      message +=
-          "; o arquivo termina dentro da epoca da linha " + std::to_string(report.cutEpochLine);
+    if (report.read.stoppedInsideEpoch) {
+      message += "; o arquivo termina dentro da epoca da linha " +
+                 std::to_string(report.read.cutEpochLine);
     }
     return refuse(c, 0, message);
   }
@@ -290,40 +272,41 @@ void printObservationReport(std::FILE* out, const ObservationOptions& options,
                  report.epochsWritten);
   }
   std::fprintf(out, "Descartado:\n");
-  std::fprintf(out, "  epocas antes do inicio da janela: %ld\n", report.epochsBeforeStart);
-  std::fprintf(out, "  epocas retiradas pela decimacao: %ld\n", report.epochsDecimated);
-  std::fprintf(out, "  epocas sem satelite GPS com o codigo: %ld\n", report.epochsWithoutCode);
-  std::fprintf(out, "  eventos (flags 2 a 5): %ld, com %ld registros especiais\n", report.events,
-               report.eventRecords);
-  std::fprintf(out, "  epocas de perdas de ciclo (flag 6): %ld\n", report.cycleSlipEpochs);
-  std::fprintf(out, "  satelites de outros sistemas (nao GPS): %ld\n", report.nonGpsSatellites);
-  std::fprintf(out, "  satelites GPS sem o codigo: %ld\n", report.satellitesWithoutCode);
+  std::fprintf(out, "  epocas antes do inicio da janela: %ld\n", report.read.epochsBeforeStart);
+  std::fprintf(out, "  epocas retiradas pela decimacao: %ld\n", report.read.epochsDecimated);
+  std::fprintf(out, "  epocas sem satelite GPS com o codigo: %ld\n", report.read.epochsWithoutCode);
+  std::fprintf(out, "  eventos (flags 2 a 5): %ld, com %ld registros especiais\n",
+               report.read.events, report.read.eventRecords);
+  std::fprintf(out, "  epocas de perdas de ciclo (flag 6): %ld\n", report.read.cycleSlipEpochs);
+  std::fprintf(out, "  satelites de outros sistemas (nao GPS): %ld\n",
+               report.read.nonGpsSatellites);
+  std::fprintf(out, "  satelites GPS sem o codigo: %ld\n", report.read.satellitesWithoutCode);
   std::fprintf(out,
                "  satelites alem do limite de %d por epoca: %ld\n"
                "    (ficam os primeiros na ordem do arquivo; escolher por elevacao exigiria as "
                "orbitas)\n",
-               options.maxSatellites, report.satellitesOverLimit);
-  if (report.stoppedAtLimit) {
+               options.maxSatellites, report.read.satellitesOverLimit);
+  if (report.read.stoppedAtLimit) {
     std::fprintf(out,
                  "Leitura encerrada na linha %ld: limite de %d epocas atingido; o resto do "
                  "arquivo nao foi lido\n",
-                 report.lastLineRead, options.maxEpochs);
-  } else if (report.stoppedAfterWindow) {
+                 report.read.lastLineRead, options.maxEpochs);
+  } else if (report.read.stoppedAfterWindow) {
     std::fprintf(out,
                  "Leitura encerrada na linha %ld: epoca depois do fim da janela; o resto do "
                  "arquivo nao foi lido\n",
-                 report.lastLineRead);
-  } else if (report.stoppedAtNewSite) {
+                 report.read.lastLineRead);
+  } else if (report.read.stoppedAtNewSite) {
     std::fprintf(out,
                  "Leitura encerrada na linha %ld: um evento muda a posicao aproximada (nova "
                  "estacao); o resto do arquivo nao foi lido\n",
-                 report.lastLineRead);
-  } else if (report.stoppedInsideEpoch) {
+                 report.read.lastLineRead);
+  } else if (report.read.stoppedInsideEpoch) {
     std::fprintf(out,
                  "Arquivo lido ate o fim (%ld linhas); ele termina dentro da epoca da linha %ld, "
                  "que foi descartada\n",
-                 report.lastLineRead, report.cutEpochLine);
+                 report.read.lastLineRead, report.read.cutEpochLine);
   } else {
-    std::fprintf(out, "Arquivo lido ate o fim (%ld linhas)\n", report.lastLineRead);
+    std::fprintf(out, "Arquivo lido ate o fim (%ld linhas)\n", report.read.lastLineRead);
   }
 }

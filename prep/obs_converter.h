@@ -28,23 +28,9 @@ struct ObservationReport {
   WrittenEpoch firstWritten;  // the program's Epoca 1
   WrittenEpoch lastWritten;   // its Epoca epochsWritten
   long satellitesWritten = 0;
-  long epochsBeforeStart = 0;
-  long epochsDecimated = 0;
-  long epochsWithoutCode = 0;  // no GPS satellite with the code left
-  long events = 0;             // epoch flags 2 to 5
-  long eventRecords = 0;       // special records that followed them
-  long cycleSlipEpochs = 0;    // epoch flag 6
-  long nonGpsSatellites = 0;
-  long satellitesWithoutCode = 0;
-  long satellitesOverLimit = 0;
-  bool stoppedAtLimit = false;          // the epoch limit was reached
-  bool stoppedAfterWindow = false;      // an epoch after the window's end was met
-  bool stoppedAtNewSite = false;        // an event moved the approximate position
-  bool stoppedInsideEpoch = false;      // the file ends inside its last epoch, dropped
-  long cutEpochLine = 0;                // that epoch's line
+  ObservationCounts read;               // what the reader left out, and why it stopped
   std::vector<ReaderWarning> warnings;  // the reader's first warnings
   long warningCount = 0;
-  long lastLineRead = 0;
 };
 
 // Converts a RINEX 2.xx or 3.00-3.05 observation file into a RINEX 2.11 GPS file in the

@@ -191,8 +191,8 @@ TEST(ObservationConverter, FileEndingInsideItsLastEpochKeepsTheCompleteOnes) {
     const auto run = convertObservationText(row.input);
     ASSERT_TRUE(run.converted) << run.error.message;
     EXPECT_EQ(run.report.epochsWritten, 2);
-    EXPECT_TRUE(run.report.stoppedInsideEpoch);
-    EXPECT_EQ(run.report.cutEpochLine, lineOf(row.input, cutStart));
+    EXPECT_TRUE(run.report.read.stoppedInsideEpoch);
+    EXPECT_EQ(run.report.read.cutEpochLine, lineOf(row.input, cutStart));
     const auto file = tokenView(run.output);
     ASSERT_EQ(file.epochs.size(), 2u);
     EXPECT_EQ(file.epochs[1].second, 30.0);

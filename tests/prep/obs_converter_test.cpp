@@ -44,13 +44,13 @@ TEST(ObservationConverter, Rinex2FileWithEveryTrapConvertsAsWorkedOutByHand) {
   EXPECT_EQ(prep_test::withoutSecondLine(run.output), prep_test::withoutSecondLine(expected));
   EXPECT_EQ(run.report.epochsWritten, 3);
   EXPECT_EQ(run.report.satellitesWritten, 16);
-  EXPECT_EQ(run.report.nonGpsSatellites, 1);
-  EXPECT_EQ(run.report.satellitesWithoutCode, 1);
-  EXPECT_EQ(run.report.events, 1);
-  EXPECT_EQ(run.report.eventRecords, 2);
-  EXPECT_EQ(run.report.cycleSlipEpochs, 1);
-  EXPECT_FALSE(run.report.stoppedAtLimit);
-  EXPECT_EQ(run.report.lastLineRead, 61);
+  EXPECT_EQ(run.report.read.nonGpsSatellites, 1);
+  EXPECT_EQ(run.report.read.satellitesWithoutCode, 1);
+  EXPECT_EQ(run.report.read.events, 1);
+  EXPECT_EQ(run.report.read.eventRecords, 2);
+  EXPECT_EQ(run.report.read.cycleSlipEpochs, 1);
+  EXPECT_FALSE(run.report.read.stoppedAtLimit);
+  EXPECT_EQ(run.report.read.lastLineRead, 61);
 }
 
 TEST(ObservationConverter, Rinex3MixedFileConvertsAsWorkedOutByHand) {
@@ -66,9 +66,9 @@ TEST(ObservationConverter, Rinex3MixedFileConvertsAsWorkedOutByHand) {
   const std::string expected = prep_test::readFile(prep_test::fixturePath("good_v3.o.expected"));
   EXPECT_EQ(prep_test::withoutSecondLine(run.output), prep_test::withoutSecondLine(expected));
   EXPECT_EQ(run.report.sourceCode, "C1C");
-  EXPECT_EQ(run.report.nonGpsSatellites, 2);
-  EXPECT_EQ(run.report.satellitesWithoutCode, 1);
-  EXPECT_EQ(run.report.cycleSlipEpochs, 1);
+  EXPECT_EQ(run.report.read.nonGpsSatellites, 2);
+  EXPECT_EQ(run.report.read.satellitesWithoutCode, 1);
+  EXPECT_EQ(run.report.read.cycleSlipEpochs, 1);
 }
 
 TEST(ObservationConverter, CodeChoiceDecidesTheThirdType) {
@@ -167,8 +167,8 @@ TEST(ObservationConverter, TimeWindowIsInclusiveAndStopsReadingPastItsEnd) {
   EXPECT_EQ(file.epochs.front().second, 0.0);
   EXPECT_EQ(file.epochs.back().minute, 3);
   EXPECT_EQ(file.epochs.back().second, 0.0);
-  EXPECT_EQ(run.report.epochsBeforeStart, 2);
-  EXPECT_TRUE(run.report.stoppedAfterWindow);
+  EXPECT_EQ(run.report.read.epochsBeforeStart, 2);
+  EXPECT_TRUE(run.report.read.stoppedAfterWindow);
   EXPECT_NE(run.output.find(
                 "  2021     1     1     0     1    0.0000000     GPS         TIME OF FIRST OBS"),
             std::string::npos);
@@ -189,7 +189,7 @@ TEST(ObservationConverter, DecimationKeepsEpochsWithMillisecondJitter) {
   ASSERT_EQ(file.epochs.size(), 4u);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(file.epochs[k].minute, k);
   EXPECT_EQ(file.epochs[2].second, 0.003);
-  EXPECT_EQ(run.report.epochsDecimated, 3);
+  EXPECT_EQ(run.report.read.epochsDecimated, 3);
   EXPECT_NE(run.output.find("    60.000                                                  INTERVAL"),
             std::string::npos);
 }
@@ -203,9 +203,9 @@ TEST(ObservationConverter, EpochLimitStopsReadingAfterTheLastEpochWritten) {
   const auto run = convertObservationText(input, options);
   ASSERT_TRUE(run.converted) << run.error.message;
   EXPECT_EQ(tokenView(run.output).epochs.size(), 2u);
-  EXPECT_TRUE(run.report.stoppedAtLimit);
+  EXPECT_TRUE(run.report.read.stoppedAtLimit);
   // Four header lines, then two epochs of three lines each.
-  EXPECT_EQ(run.report.lastLineRead, 4 + 2 * 3);
+  EXPECT_EQ(run.report.read.lastLineRead, 4 + 2 * 3);
 }
 
 TEST(ObservationConverter, SatelliteLimitKeepsTheFileOrder) {
@@ -220,7 +220,7 @@ TEST(ObservationConverter, SatelliteLimitKeepsTheFileOrder) {
   ASSERT_EQ(file.epochs.size(), 1u);
   EXPECT_EQ(file.epochs[0].prns, (std::vector<int>{17, 3, 25}));
   EXPECT_EQ(file.epochs[0].pseudoranges[1], 20000000.375);
-  EXPECT_EQ(run.report.satellitesOverLimit, 2);
+  EXPECT_EQ(run.report.read.satellitesOverLimit, 2);
 }
 
 TEST(ObservationConverter, TwentySatellitesTakeAContinuationLine) {
@@ -239,7 +239,7 @@ TEST(ObservationConverter, TwentySatellitesTakeAContinuationLine) {
   EXPECT_EQ(file.epochs[0].prns.back(), 13);
   EXPECT_EQ(file.epochs[0].clock, 0.123456789);
   EXPECT_EQ(file.epochs[0].pseudoranges.back(), 20000000.0 + 13 / 8.0);
-  EXPECT_EQ(run.report.satellitesOverLimit, 2);
+  EXPECT_EQ(run.report.read.satellitesOverLimit, 2);
 }
 
 TEST(ObservationConverter, NegativeClockNeverTouchesAFullSatelliteList) {
@@ -289,8 +289,8 @@ TEST(ObservationConverter, EpochsWithoutAnySatelliteWithTheCodeAreDropped) {
   const auto file = tokenView(run.output);
   ASSERT_EQ(file.epochs.size(), 2u);
   EXPECT_EQ(file.epochs[1].prns, std::vector<int>{6});
-  EXPECT_EQ(run.report.epochsWithoutCode, 1);
-  EXPECT_EQ(run.report.satellitesWithoutCode, 2);
+  EXPECT_EQ(run.report.read.epochsWithoutCode, 1);
+  EXPECT_EQ(run.report.read.satellitesWithoutCode, 2);
 }
 
 TEST(ObservationConverter, ElevenTypesTakeAContinuationLineAndThreeLinesPerSatellite) {
@@ -343,8 +343,8 @@ TEST(ObservationConverter, NewSiteStopsTheConversionOnceEpochsAreWritten) {
   const auto run = convertObservationText(input);
   ASSERT_TRUE(run.converted) << run.error.message;
   EXPECT_EQ(tokenView(run.output).epochs.size(), 1u);
-  EXPECT_TRUE(run.report.stoppedAtNewSite);
-  EXPECT_EQ(run.report.lastLineRead, 7);
+  EXPECT_TRUE(run.report.read.stoppedAtNewSite);
+  EXPECT_EQ(run.report.read.lastLineRead, 7);
 }
 
 TEST(ObservationConverter, NewSiteBeforeTheFirstEpochWrittenMovesTheHeader) {
@@ -359,7 +359,7 @@ TEST(ObservationConverter, NewSiteBeforeTheFirstEpochWrittenMovesTheHeader) {
   const auto file = tokenView(run.output);
   EXPECT_EQ(file.approx[0], 4100000.0);
   EXPECT_EQ(file.epochs.size(), 1u);
-  EXPECT_FALSE(run.report.stoppedAtNewSite);
+  EXPECT_FALSE(run.report.read.stoppedAtNewSite);
 }
 
 TEST(ObservationConverter, CarriageReturnsChangeNothing) {
