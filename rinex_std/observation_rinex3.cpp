@@ -1,0 +1,81 @@
+// The RINEX 3 epoch record: its '>' line, then one line per satellite with all its fields.
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "rinex_std/observation_field.h"
+#include "rinex_std/observation_reading.h"
+#include "rinex_std/rinex_fields.h"
+
+namespace obs_reading {
+namespace {
+
+// A RINEX 3 satellite line whose fields are all plain, checked where it lies (or, when it
+// stops short, in a copy padded as takePlainLine pads one), its slots' fields copied whole.
+// False leaves the line to the reading field by field.
+bool takePlainRow(Reading& c, std::string_view line, ObservedSatellite& entry) {
+  ObservationReader& r = c.r;
+  const std::size_t types = r.header.types.size();
+  const std::size_t width = kFieldWidth * types;
+  const char* fields = line.data() + 3;
+  if (line.size() <= 3 + width) {
+    const std::size_t length = line.size() > 3 ? line.size() - 3 : 0;
+    std::memcpy(r.row.data(), r.missingRow.data(), width + 1);
+    if (length % kFieldWidth != 0) {
+      std::memset(r.row.data() + length / kFieldWidth * kFieldWidth, ' ', kFieldWidth);
+    }
+    std::memcpy(r.row.data(), line.data() + 3, length);
+    fields = r.row.data();
+  }
+  if (!arePlainFields(fields, types)) return false;
+  for (std::size_t slot = 0; slot < r.columnOfSlot.size(); ++slot) {
+    const int column = r.columnOfSlot[slot];
+    if (column < 0) continue;
+    std::memcpy(entry.slots + kSlotWidth * slot,
+                fields + kFieldWidth * static_cast<std::size_t>(column), kFieldWidth);
+  }
+  const int codeColumn = r.columnOfSlot[static_cast<std::size_t>(r.codeSlot)];
+  if (codeColumn >= 0) {
+    entry.hasCode =
+        plainFieldIsNonZero(fields + kFieldWidth * static_cast<std::size_t>(codeColumn));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readRinex3Epoch(Reading& c, std::string_view line, bool& observations) {
+  ObservedEpoch& e = c.r.epoch;
+  observations = false;
+  e.line = c.lineNumber();
+  if (line[0] != '>') return fail(c, "registro de epoca esperado ('>' na coluna 1)");
+  int count = 0;
+  if (!readFlag(c, column(line, 32, 1), e.flag) || !readCount(c, line, 33, count)) return false;
+  if (e.flag >= 2 && e.flag <= 5) return readEvent(c, count);
+  static constexpr int kColumns[6] = {3, 8, 11, 14, 17, 19};
+  if (!readStamp(c, line, kColumns, 4) || !readClock(c, column(line, 42, 15))) return false;
+  e.satellites.resize(static_cast<std::size_t>(count));
+  const int types = static_cast<int>(c.r.header.types.size());
+  for (ObservedSatellite& entry : e.satellites) {
+    if (!readLineInside(c, line, "observacoes da epoca", true)) return false;
+    if (readPlainListEntry(line, 1, entry)) {
+      startEntry(entry);
+    } else if (!readUnusualListEntry(c, line, 1, entry)) {
+      return false;
+    }
+    if (e.flag == 6 || !entry.gps || takePlainRow(c, line, entry)) continue;
+    for (int type = 0; type < types; ++type) {
+      if (!takeField(c, line, 3 + kFieldWidth * static_cast<std::size_t>(type), type, entry)) {
+        return false;
+      }
+    }
+  }
+  if (e.flag == 6) {
+    ++c.r.counts.cycleSlipEpochs;
+    return true;
+  }
+  observations = true;
+  return true;
+}
+
+}  // namespace obs_reading
