@@ -11,21 +11,21 @@
 
 namespace {
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;
   int values;  // words taken after the name
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--codigo", 1},     {"--inicio", 1},    {"--fim", 1},    {"--intervalo", 1}, {"--epocas", 1},
     {"--referencia", 3}, {"--modelo", 1},    {"--resumo", 0}, {"--csv", 1},       {"--grafico", 1},
     {"--kml", 1},        {"--ionosfera", 1}, {"--sem", 1},    {"--mascara", 1},   {"--raim", 0},
     {"--orcamento", 0},  {"--detalhe", 1},
 };
 
-const OptionSpec* findOption(const std::string& name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) return &spec;
+const OptionRule* findOption(const std::string& name) {
+  for (const OptionRule& rule : kOptions) {
+    if (name == rule.name) return &rule;
   }
   return nullptr;
 }
@@ -156,25 +156,25 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const OptionSpec* spec = findOption(name);
-    if (spec == nullptr) {
+    const OptionRule* rule = findOption(name);
+    if (rule == nullptr) {
       message = "opcao '" + name + "' desconhecida";
       return false;
     }
     std::vector<std::string> values;
     if (equals != std::string::npos) {
-      if (spec->values != 1) {
+      if (rule->values != 1) {
         message = "a opcao " + name +
-                  (spec->values == 0 ? " nao leva valor" : " leva 3 valores separados por espacos");
+                  (rule->values == 0 ? " nao leva valor" : " leva 3 valores separados por espacos");
         return false;
       }
       values.push_back(argument.substr(equals + 1));
     } else {
-      if (i + static_cast<std::size_t>(spec->values) >= arguments.size() && spec->values > 0) {
+      if (i + static_cast<std::size_t>(rule->values) >= arguments.size() && rule->values > 0) {
         message = "falta o valor de " + name;
         return false;
       }
-      for (int k = 0; k < spec->values; ++k) values.push_back(arguments[++i]);
+      for (int k = 0; k < rule->values; ++k) values.push_back(arguments[++i]);
     }
     if (!takeOption(name, values, options, message)) return false;
   }
