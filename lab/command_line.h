@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "lab/corrected_lab.h"
-#include "prep/obs_converter.h"
+#include "lab/corrected_run.h"
+#include "rinex_std/observation_reader.h"
 
 struct LabOptions {
   bool help = false;
   std::string observationPath;
-  std::string navigationPath;
-  ObservationOptions observation;  // code, window, interval and epoch limit (0: all)
+  std::vector<std::string> navigationPaths;  // read one after another
+  ObservationOptions observation;            // code, window, interval and epoch limit (0: all)
   bool hasReference = false;
   double reference[3] = {0.0, 0.0, 0.0};  // m, ECEF
   std::string model = "didatico";

@@ -38,12 +38,12 @@ void writeEpochHeading(std::FILE* out) {
       out);
 }
 
-void writeEpochLine(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                     const EastNorthUp& enu) {
-  const ObservationEpoch& e = epoch.epoch;
-  std::fprintf(out, "%6ld %11.3f %04d-%02d-%02d %02d:%02d:%06.3f %3d ", epoch.gpsWeek,
-               epoch.secondsOfWeek, epoch.year, e.month, e.day, e.hour, e.minute, epoch.second,
-               outcome.satellitesUsed);
+  const EpochCalendar& e = epoch.calendar;
+  std::fprintf(out, "%6ld %11.3f %04d-%02d-%02d %02d:%02d:%06.3f %3d ",
+               static_cast<long>(epoch.time.week), epoch.time.secondsOfWeek, e.year, e.month, e.day,
+               e.hour, e.minute, e.second, outcome.satellitesUsed);
   const bool positioned = hasPosition(outcome.status);
   writeNumber(out, "%6.2f", 6, positioned ? outcome.pdop : NAN);
   writeNumber(out, " %7.3f", 8, positioned ? outcome.residualRms : NAN);
@@ -118,12 +118,12 @@ void writeCsvHeading(std::FILE* out) {
       out);
 }
 
-void writeCsvRow(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                  const EastNorthUp& enu) {
-  const ObservationEpoch& e = epoch.epoch;
-  std::fprintf(out, "%ld,%.7f,%04d-%02d-%02d,%02d:%02d:%010.7f,%d,%d", epoch.gpsWeek,
-               epoch.secondsOfWeek, epoch.year, e.month, e.day, e.hour, e.minute, epoch.second,
-               outcome.satellitesObserved, outcome.satellitesUsed);
+  const EpochCalendar& e = epoch.calendar;
+  std::fprintf(out, "%ld,%.7f,%04d-%02d-%02d,%02d:%02d:%010.7f,%d,%d",
+               static_cast<long>(epoch.time.week), epoch.time.secondsOfWeek, e.year, e.month, e.day,
+               e.hour, e.minute, e.second, outcome.satellitesObserved, outcome.satellitesUsed);
   const bool positioned = hasPosition(outcome.status);
   const double none = NAN;
   writeCsvNumber(out, "%.3f", positioned ? outcome.pdop : none);

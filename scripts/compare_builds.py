@@ -198,11 +198,18 @@ def converted_app_runs(builds, real, scratch):
     return outcomes
 
 
+def masked(data):
+    """A converted file's PGM / RUN BY / DATE line names the time of the run: it is left out."""
+    return b"".join(line for line in data.splitlines(keepends=True)
+                    if not line.rstrip().endswith(b"PGM / RUN BY / DATE"))
+
+
 def describe(first, second):
     names = ("status", "stdout", "stderr")
     differences = [names[k] for k in range(3) if first[k] != second[k]]
     for name in sorted(set(first[3]) | set(second[3])):
-        if first[3].get(name) != second[3].get(name):
+        a, b = first[3].get(name), second[3].get(name)
+        if a is None or b is None or masked(a) != masked(b):
             differences.append("file " + name)
     return differences
 

@@ -1,8 +1,6 @@
 // The corrected model's place in the lab: the second code and the ionosphere coefficients
 // from the shared conversion, the effect names and the options of the command line.
 
-#include "lab/corrected_lab.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include <vector>
 
 #include "lab/command_line.h"
+#include "lab/error_budget.h"
+#include "lab/navigation_input.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 #include "rinex_std/line_reader.h"
@@ -81,7 +81,7 @@ TEST(SecondCodeTest, P2TakesTheFourthSlotOnlyWhenAskedFor) {
   EXPECT_EQ(convert(observationText(), asked).report.outputTypes, before.report.outputTypes);
 }
 
-TEST(SecondCodeTest, NavigationReportCarriesTheHeadersIonosphere) {
+TEST(NavigationInputTest, TakesTheHeadersIonosphere) {
   std::string t;
   t += header("     2.10           N: GPS NAV DATA", "RINEX VERSION / TYPE");
   t += header("    1.1180D-08  1.4900D-08 -5.9600D-08 -5.9600D-08", "ION ALPHA");
@@ -91,19 +91,12 @@ TEST(SecondCodeTest, NavigationReportCarriesTheHeadersIonosphere) {
   for (int line = 0; line < 7; ++line) {
     t += "    1.000000000000D+00 5.153600000000D+03 0.000000000000D+00 0.000000000000D+00\n";
   }
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  ASSERT_NE(in, nullptr);
-  ASSERT_NE(out, nullptr);
-  std::fwrite(t.data(), 1, t.size(), in);
-  std::rewind(in);
-  LineReader reader = makeLineReader(in);
-  NavigationReport report;
+  LineReader reader = makeLineReader(std::string_view(t));
+  LabNavigation navigation;
   ConversionError error;
-  ASSERT_TRUE(convertNavigation(reader, out, "fonte.n", report, error)) << error.message;
-  std::fclose(in);
-  std::fclose(out);
-  const IonosphereCoefficients c = ionosphereOf(report);
+  ASSERT_TRUE(loadNavigationFile(reader, navigation, nullptr, error)) << error.message;
+  ASSERT_EQ(navigation.store.kepler.size(), 1u);
+  const IonosphereCoefficients& c = navigation.ionosphere;
   ASSERT_TRUE(c.present);
   const double alpha[4] = {1.118e-8, 1.49e-8, -5.96e-8, -5.96e-8};
   const double beta[4] = {88060.0, 16380.0, -196600.0, -131100.0};
@@ -111,7 +104,7 @@ TEST(SecondCodeTest, NavigationReportCarriesTheHeadersIonosphere) {
     EXPECT_DOUBLE_EQ(c.alpha[k], alpha[k]);
     EXPECT_DOUBLE_EQ(c.beta[k], beta[k]);
   }
-  EXPECT_FALSE(ionosphereOf(NavigationReport{}).present);
+  EXPECT_FALSE(LabNavigation{}.ionosphere.present);
 }
 
 TEST(EffectListTest, NamesSeparatedByCommas) {

@@ -14,12 +14,14 @@
 
 #include "console/console.h"
 #include "lab/command_line.h"
+#include "lab/epoch_source.h"
 #include "lab/geodesy.h"
-#include "lab/lab_input.h"
 #include "lab/lab_summary.h"
 #include "lab/least_squares.h"
+#include "lab/navigation_input.h"
 #include "lab/positioning_model.h"
 #include "lab/svg_plot.h"
+#include "lab/teaching_model.h"
 #include "positioning/epoch_adjustment.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
@@ -71,7 +73,7 @@ std::unique_ptr<DataStore> runProgram(const std::string& obsPath, const std::str
 }
 
 struct LabRun {
-  std::vector<LabEpoch> epochs;
+  std::vector<MeasurementEpoch> epochs;
   std::vector<EpochResult> outcomes;
   ApproxPosition approx;
 };
@@ -81,21 +83,21 @@ LabRun runLabPipeline(const std::string& obsPath, const std::string& navPath,
   LabRun run;
   auto store = std::make_unique<DataStore>();
   ConversionError error;
-  long dropped = 0;
   FilePointer navFile(std::fopen(navPath.c_str(), "rb"), &std::fclose);
   FilePointer obsFile(std::fopen(obsPath.c_str(), "rb"), &std::fclose);
   LineReader navReader = makeLineReader(navFile.get());
   LineReader obsReader = makeLineReader(obsFile.get());
-  EXPECT_TRUE(loadNavigation(navReader, *store, dropped, error)) << error.message;
-  ObservationInput input;
+  LabNavigation navigation;
+  EXPECT_TRUE(loadNavigationFile(navReader, navigation, store.get(), error)) << error.message;
+  EpochSource source;
   ObservationOptions all = options;
   all.maxEpochs = 0;
-  EXPECT_TRUE(openObservationInput(obsReader, all, input, error)) << error.message;
-  store->approx = input.approx;
-  run.approx = input.approx;
-  LabEpoch epoch;
-  while (readNextEpoch(input, epoch, error)) {
-    store->epochs[0] = epoch.epoch;
+  EXPECT_TRUE(openEpochSource(obsReader, all, kMaxSatellites, source, error)) << error.message;
+  store->approx = ApproxPosition{source.approx[0], source.approx[1], source.approx[2]};
+  run.approx = store->approx;
+  MeasurementEpoch epoch;
+  while (readEpoch(source, epoch, error)) {
+    toTeachingEpoch(epoch, store->epochs[0]);
     store->epochCount = 1;
     run.epochs.push_back(epoch);
     run.outcomes.push_back(solveDidacticEpoch(*store, 0));
@@ -403,7 +405,7 @@ TEST(LabCommandLine, BothOptionFormsAndEveryValue) {
       options, message))
       << message;
   EXPECT_EQ(options.observationPath, "obs.05o");
-  EXPECT_EQ(options.navigationPath, "nav.05n");
+  EXPECT_EQ(options.navigationPaths, std::vector<std::string>{"nav.05n"});
   EXPECT_EQ(options.observation.code, "P2");
   EXPECT_EQ(options.observation.interval, 300.0);
   EXPECT_EQ(options.observation.maxEpochs, 7);
@@ -457,28 +459,6 @@ TEST(LabCommandLine, RefusesWhatItCannotTake) {
   std::string message;
   EXPECT_TRUE(parseLabCommandLine({"--bogus", "-h"}, options, message));
   EXPECT_TRUE(options.help);
-}
-
-TEST(GpsWeekTime, KnownDates) {
-  struct Case {
-    int year, month, day, hour, minute;
-    double second;
-    long week;
-    double secondsOfWeek;
-  };
-  const Case cases[] = {
-      {1980, 1, 6, 0, 0, 0.0, 0, 0.0},
-      {2005, 4, 2, 0, 0, 30.004, 1316, 6 * 86400 + 30.004},  // a Saturday
-      {2005, 4, 3, 0, 0, 0.0, 1317, 0.0},
-      {2005, 1, 20, 23, 59, 30.0, 1306, 4 * 86400 + 86370.0},
-  };
-  for (const Case& c : cases) {
-    long week = 0;
-    double sow = 0.0;
-    computeGpsWeekTime(c.year, c.month, c.day, c.hour, c.minute, c.second, week, sow);
-    EXPECT_EQ(week, c.week);
-    EXPECT_DOUBLE_EQ(sow, c.secondsOfWeek);
-  }
 }
 
 }  // namespace

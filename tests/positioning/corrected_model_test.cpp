@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/data_store.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -83,18 +85,13 @@ struct Extras {
 struct Scenario {
   Vec receiver;
   std::vector<Satellite> satellites;  // the visible ones
-  std::vector<EphemerisRecord> records;
-  std::vector<CodeObservation> observations;
+  std::vector<KeplerRecord> records;
+  std::vector<SatelliteMeasurement> observations;
   std::vector<double> elevations;  // deg, true, same order
 };
 
-EphemerisRecord recordOf(const Satellite& s) {
-  EphemerisRecord r{};
-  r.prn = s.prn;
-  r.year = 5;
-  r.month = 4;
-  r.day = 2;
-  double* v = r.values;
+KeplerRecord recordOf(const Satellite& s) {
+  double v[kEphemerisValues] = {};
   v[kClockBias] = s.af0;
   v[kClockDrift] = s.af1;
   v[kSqrtA] = s.sqrtA;
@@ -107,7 +104,7 @@ EphemerisRecord recordOf(const Satellite& s) {
   v[kToe] = kToc;
   v[kGpsWeek] = 1316.0;
   v[kGroupDelay] = s.tgd;
-  return r;
+  return keplerRecordOf({GnssSystem::gps, s.prn}, computeGpsTime(5, 4, 2, 0, 0, 0.0), v);
 }
 
 // 24 satellites in six planes; those above 10 degrees from the receiver at the epoch are
@@ -169,10 +166,11 @@ Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
       }
       const double blunder = s.prn == extras.blunderPrn ? extras.blunder : 0.0;
       const double geometric = kC * travel + kC * (kClock - satClock) + tropo + blunder;
-      CodeObservation obs;
-      obs.prn = s.prn;
+      SatelliteMeasurement obs;
+      obs.satellite = {GnssSystem::gps, s.prn};
+      obs.phase = obs.doppler = obs.strength = std::nan("");
       obs.code = geometric + kC * s.tgd + iono + noise1;
-      obs.p2 = geometric + kC * kGammaL2Test * s.tgd + kGammaL2Test * iono + noise2;
+      obs.secondCode = geometric + kC * kGammaL2Test * s.tgd + kGammaL2Test * iono + noise2;
       sc.satellites.push_back(s);
       sc.observations.push_back(obs);
       sc.elevations.push_back(std::asin(sinElevation) / kDeg);
@@ -190,12 +188,13 @@ struct Solved {
 Solved solve(const Scenario& sc, const CorrectedOptions& options,
              std::vector<SatelliteDetail>* detail = nullptr, Vec apriori = {0, 0, 0},
              bool aprioriGiven = false) {
-  EphemerisIndex index;
-  buildEphemerisIndex(sc.records.data(), static_cast<int>(sc.records.size()), index);
-  EpochObservations epoch;
+  NavigationStore store;
+  store.kepler = sc.records;
+  NavigationIndex index;
+  buildNavigationIndex(store, index);
+  MeasurementEpoch epoch;
   epoch.time = {1316, kEpoch};
-  epoch.satellites = sc.observations.data();
-  epoch.satelliteCount = static_cast<int>(sc.observations.size());
+  epoch.satellites = sc.observations;
   const Vec start = aprioriGiven
                         ? apriori
                         : Vec{sc.receiver.x + 900.0, sc.receiver.y - 700.0, sc.receiver.z + 400.0};
@@ -295,7 +294,7 @@ TEST(CorrectedModelTest, IonosphereFreeCombinationRemovesADispersiveDelay) {
 
 TEST(CorrectedModelTest, IonosphereFreeLeavesOutSatellitesWithoutP2) {
   Scenario sc = makeScenario({});
-  sc.observations[0].p2 = std::nan("");
+  sc.observations[0].secondCode = std::nan("");
   const Solved s =
       solve(sc, withEffects(kAllEffects & ~kEffectTroposphere, IonosphereMode::ionosphereFree));
   ASSERT_EQ(s.outcome.status, CorrectedStatus::ok);
@@ -365,7 +364,7 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
       sc.satellites.resize(c.keep);
       sc.records.resize(c.keep);
     }
-    const int target = sc.observations[1].prn;
+    const int target = sc.observations[1].satellite.number;
     sc.observations[1].code += c.blunder;
     CorrectedOptions options = withEffects(effects);
     options.raim = true;
@@ -373,7 +372,7 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
     ASSERT_EQ(s.outcome.status, CorrectedStatus::ok) << c.keep;
     if (c.expectExcluded) {
       ASSERT_EQ(s.outcome.excludedCount, 1) << c.keep;
-      EXPECT_EQ(s.outcome.excluded[0], target);
+      EXPECT_EQ(s.outcome.excluded[0].number, target);
       EXPECT_EQ(s.outcome.satellitesUsed, static_cast<int>(sc.observations.size()) - 1);
       EXPECT_LT(s.error, 4.0 * s.outcome.pdop * 0.3);
     } else {
@@ -428,7 +427,7 @@ TEST(CorrectedModelTest, DetailListsEachSatelliteAtEachIteration) {
   for (size_t k = 0; k < n; ++k) {
     const SatelliteDetail& last = detail[detail.size() - n + k];
     EXPECT_EQ(last.iteration, s.outcome.iterations);
-    EXPECT_EQ(last.prn, sc.observations[k].prn);
+    EXPECT_EQ(last.satellite.number, sc.observations[k].satellite.number);
     // The geocentric elevation of the data differs from the ellipsoidal one by < 0.2 deg.
     EXPECT_NEAR(last.elevation, sc.elevations[k], 0.2);
     EXPECT_GT(last.troposphere, 2.3);
@@ -443,25 +442,21 @@ TEST(CorrectedModelTest, DetailListsEachSatelliteAtEachIteration) {
 TEST(EphemerisChoiceTest, NearestToeAcrossDaysAndWeeks) {
   // One PRN with records at 22:00 of Saturday (week 1316), 00:00 of Sunday (week 1317,
   // toe 0) and 02:00, plus an unhealthy one at 23:00.
-  std::vector<EphemerisRecord> records;
-  auto add = [&records](int day, int hour, double toe, double health) {
-    EphemerisRecord r{};
-    r.prn = 7;
-    r.year = 2005;
-    r.month = 4;
-    r.day = day;
-    r.hour = hour;
-    r.values[kSqrtA] = 5153.6;
-    r.values[kToe] = toe;
-    r.values[kHealth] = health;
-    records.push_back(r);
+  NavigationStore store;
+  auto add = [&store](int day, int hour, double toe, double health) {
+    double v[kEphemerisValues] = {};
+    v[kSqrtA] = 5153.6;
+    v[kToe] = toe;
+    v[kHealth] = health;
+    store.kepler.push_back(
+        keplerRecordOf({GnssSystem::gps, 7}, computeGpsTime(2005, 4, day, hour, 0, 0.0), v));
   };
   add(2, 22, 597600.0, 0.0);
   add(3, 0, 0.0, 0.0);
   add(3, 2, 7200.0, 0.0);
   add(2, 23, 601200.0, 63.0);
-  EphemerisIndex index;
-  buildEphemerisIndex(records.data(), static_cast<int>(records.size()), index);
+  NavigationIndex index;
+  buildNavigationIndex(store, index);
   struct Case {
     GpsTime time;
     int record;  // -1: none
@@ -470,13 +465,13 @@ TEST(EphemerisChoiceTest, NearestToeAcrossDaysAndWeeks) {
                         {{1316, 604000.0}, 1}, {{1317, 3600.0}, 2},    {{1317, 14400.0}, 2},
                         {{1317, 14401.0}, -1}, {{1316, 590399.0}, -1}, {{1315, 601200.0}, -1}};
   for (const Case& c : cases) {
-    const int k = selectCorrectedEphemeris(index, 7, c.time);
-    EXPECT_EQ(k < 0 ? -1 : index.entries[k].record, c.record)
+    EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 7}, c.time), c.record)
         << c.time.week << " " << c.time.secondsOfWeek;
   }
-  EXPECT_EQ(selectCorrectedEphemeris(index, 8, {1317, 0.0}), -1);
-  EXPECT_EQ(selectCorrectedEphemeris(index, 0, {1317, 0.0}), -1);
-  EXPECT_EQ(selectCorrectedEphemeris(index, 1000, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 8}, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 0}, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 1000}, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::galileo, 7}, {1317, 0.0}), -1);
 }
 
 TEST(EffectNamesTest, EveryEffectHasOneName) {
