@@ -2,17 +2,46 @@
 
 #include <cmath>
 
+#include "format/number_format.h"
+
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// A number in a fixed-width field, or a dash when the epoch has none.
-void writeNumber(std::FILE* out, const char* format, int width, double value) {
+// A table field as " %<width>.<precision>f", or blanks and a dash when there is no value.
+void writeField(TextWriter& line, double value, int precision, int width, bool blank = true) {
+  if (blank) line.character(' ');
   if (std::isfinite(value)) {
-    std::fprintf(out, format, value);
+    line.fixed(value, precision, width);
   } else {
-    std::fprintf(out, "%*s", width, "-");
+    for (int k = 1; k < width; ++k) line.character(' ');
+    line.character('-');
   }
+}
+
+// "%0<width>d": zeros after the sign up to the width.
+void writeZeroPadded(TextWriter& line, long long value, int width) {
+  char digits[24];
+  char* end = number_format::integer(digits, value < 0 ? -value : value);
+  int length = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
+  if (value < 0) line.character('-');
+  for (; length < width; ++length) line.character('0');
+  line.text(digits, static_cast<std::size_t>(end - digits));
+}
+
+// "%06.3f" of the seconds: blank-padded as printf pads what is not finite.
+void writeSeconds(TextWriter& line, double second) {
+  if (!std::isfinite(second)) {
+    line.fixed(second, 3, 6);
+    return;
+  }
+  char digits[number_format::kMaxConversion];
+  const bool negative = std::signbit(second);
+  char* end = number_format::fixed(digits, negative ? -second : second, 3);
+  int length = static_cast<int>(end - digits) + (negative ? 1 : 0);
+  if (negative) line.character('-');
+  for (; length < 6; ++length) line.character('0');
+  line.text(digits, static_cast<std::size_t>(end - digits));
 }
 
 void writeCsvNumber(std::FILE* out, const char* format, double value) {
@@ -41,17 +70,30 @@ void writeEpochHeading(std::FILE* out) {
 void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                     const EastNorthUp& enu) {
   const EpochCalendar& e = epoch.calendar;
-  std::fprintf(out, "%6ld %11.3f %04d-%02d-%02d %02d:%02d:%06.3f %3d ",
-               static_cast<long>(epoch.time.week), epoch.time.secondsOfWeek, e.year, e.month, e.day,
-               e.hour, e.minute, e.second, outcome.satellitesUsed);
+  TextWriter line(out);
+  line.integer(epoch.time.week, 6).character(' ').fixed(epoch.time.secondsOfWeek, 3, 11);
+  line.character(' ');
+  writeZeroPadded(line, e.year, 4);
+  line.character('-');
+  writeZeroPadded(line, e.month, 2);
+  line.character('-');
+  writeZeroPadded(line, e.day, 2);
+  line.character(' ');
+  writeZeroPadded(line, e.hour, 2);
+  line.character(':');
+  writeZeroPadded(line, e.minute, 2);
+  line.character(':');
+  writeSeconds(line, e.second);
+  line.character(' ').integer(outcome.satellitesUsed, 3).character(' ');
   const bool positioned = hasPosition(outcome.status);
-  writeNumber(out, "%6.2f", 6, positioned ? outcome.pdop : NAN);
-  writeNumber(out, " %7.3f", 8, positioned ? outcome.residualRms : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? outcome.sigma : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? enu.east : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? enu.north : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? enu.up : NAN);
-  std::fprintf(out, " %2d %s\n", outcome.iterations, statusName(outcome.status));
+  writeField(line, positioned ? outcome.pdop : NAN, 2, 6, false);
+  writeField(line, positioned ? outcome.residualRms : NAN, 3, 7);
+  writeField(line, positioned ? outcome.sigma : NAN, 3, 8);
+  writeField(line, positioned ? enu.east : NAN, 3, 8);
+  writeField(line, positioned ? enu.north : NAN, 3, 8);
+  writeField(line, positioned ? enu.up : NAN, 3, 8);
+  line.character(' ').integer(outcome.iterations, 2).character(' ');
+  line.text(statusName(outcome.status)).character('\n');
 }
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,

@@ -16,6 +16,7 @@
 #include "lab/command_line.h"
 #include "lab/epoch_source.h"
 #include "lab/geodesy.h"
+#include "lab/lab_report.h"
 #include "lab/lab_summary.h"
 #include "lab/least_squares.h"
 #include "lab/navigation_input.h"
@@ -459,6 +460,71 @@ TEST(LabCommandLine, RefusesWhatItCannotTake) {
   std::string message;
   EXPECT_TRUE(parseLabCommandLine({"--bogus", "-h"}, options, message));
   EXPECT_TRUE(options.help);
+}
+
+// The table's line against printf's own formats for the same values (what it wrote before it
+// went through the formatter): seconds that round up to the next ten, NaN fields, statuses.
+TEST(EpochTableTest, LineIsPrintfsBytes) {
+  struct Case {
+    const char* label;
+    int week;
+    double secondsOfWeek, second;
+    int used;
+    double pdop, rms, sigma, east;
+    int iterations;
+    EpochStatus status;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"plain", 1316, 518430.004, 30.004, 8, 1.82, 4.554, 6.441, 29.267, 4, EpochStatus::ok},
+      {"seconds round to ten", 1316, 9.9996, 9.9996, 9, 1.0, 0.0, nan, -0.0004, 3, EpochStatus::ok},
+      {"seconds round to sixty", 2, 59.9996, 59.9996, 12, 99.999, 1e5, 12.0, -12345.6785, 10,
+       EpochStatus::notConverged},
+      {"no position", 0, 0.0, 0.0, 3, nan, nan, nan, nan, 0, EpochStatus::underdetermined},
+      {"wide values", 99999, 604799.9999, 0.5, 255, 1234567.0, -0.0, 1e9, 1e12, 99,
+       EpochStatus::invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MeasurementEpoch epoch;
+    epoch.time = {c.week, c.secondsOfWeek};
+    epoch.calendar.year = 2005;
+    epoch.calendar.month = 4;
+    epoch.calendar.day = 2;
+    epoch.calendar.hour = 7;
+    epoch.calendar.minute = 5;
+    epoch.calendar.second = c.second;
+    EpochResult r;
+    r.status = c.status;
+    r.satellitesUsed = c.used;
+    r.pdop = c.pdop;
+    r.residualRms = c.rms;
+    r.sigma = c.sigma;
+    r.iterations = c.iterations;
+    const EastNorthUp enu{c.east, -c.east, c.east / 3.0};
+    FilePointer out(std::tmpfile(), &std::fclose);
+    writeEpochLine(out.get(), epoch, r, enu);
+    const std::string got = support::contentsOf(out.get());
+    char expected[512];
+    int n = std::snprintf(
+        expected, sizeof expected, "%6ld %11.3f %04d-%02d-%02d %02d:%02d:%06.3f %3d ",
+        static_cast<long>(c.week), c.secondsOfWeek, 2005, 4, 2, 7, 5, c.second, c.used);
+    const bool positioned = hasPosition(c.status);
+    const struct {
+      const char* format;
+      int width;
+      double value;
+    } fields[] = {{"%6.2f", 6, c.pdop},    {" %7.3f", 8, c.rms},     {" %8.3f", 9, c.sigma},
+                  {" %8.3f", 9, enu.east}, {" %8.3f", 9, enu.north}, {" %8.3f", 9, enu.up}};
+    for (const auto& f : fields) {
+      const double v = positioned ? f.value : nan;
+      n += std::isfinite(v) ? std::snprintf(expected + n, sizeof expected - n, f.format, v)
+                            : std::snprintf(expected + n, sizeof expected - n, "%*s", f.width, "-");
+    }
+    std::snprintf(expected + n, sizeof expected - n, " %2d %s\n", c.iterations,
+                  statusName(c.status));
+    EXPECT_EQ(got, expected);
+  }
 }
 
 }  // namespace
