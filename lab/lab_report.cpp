@@ -10,38 +10,64 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // A table field as " %<width>.<precision>f", or blanks and a dash when there is no value.
 void writeField(TextWriter& line, double value, int precision, int width, bool blank = true) {
-  if (blank) line.character(' ');
+  static constexpr char kDash[] = "                -";
+  if (blank) line.text(" ", 1);
   if (std::isfinite(value)) {
     line.fixed(value, precision, width);
   } else {
-    for (int k = 1; k < width; ++k) line.character(' ');
-    line.character('-');
+    line.text(kDash + (sizeof kDash - 1 - static_cast<std::size_t>(width)),
+              static_cast<std::size_t>(width));
   }
 }
 
-// "%0<width>d": zeros after the sign up to the width.
-void writeZeroPadded(TextWriter& line, long long value, int width) {
+// Two digits of a value of 0 to 99 at out.
+inline char* writeTwoDigits(char* out, long long value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+// "%<width>d" at out (the table's counts: fast for 0 to 9999). Returns the end.
+char* writeInteger(char* out, long long value, int width) {
+  if (value < 0 || value > 9999) return number_format::integer(out, value, width);
+  const int digits = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+  for (int k = digits; k < width; ++k) *out++ = ' ';
+  if (digits == 4) return writeTwoDigits(writeTwoDigits(out, value / 100), value % 100);
+  if (digits == 3) {
+    *out++ = static_cast<char>('0' + value / 100);
+    return writeTwoDigits(out, value % 100);
+  }
+  if (digits == 2) return writeTwoDigits(out, value);
+  *out = static_cast<char>('0' + value);
+  return out + 1;
+}
+
+// "%0<width>d" at out: zeros after the sign up to the width. Returns the end.
+char* writeZeroPadded(char* out, long long value, int width) {
+  if (width == 2 && value >= 0 && value < 100) return writeTwoDigits(out, value);
+  if (width == 4 && value >= 0 && value < 10000) {
+    return writeTwoDigits(writeTwoDigits(out, value / 100), value % 100);
+  }
   char digits[24];
   char* end = number_format::integer(digits, value < 0 ? -value : value);
   int length = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
-  if (value < 0) line.character('-');
-  for (; length < width; ++length) line.character('0');
-  line.text(digits, static_cast<std::size_t>(end - digits));
+  if (value < 0) *out++ = '-';
+  for (; length < width; ++length) *out++ = '0';
+  for (const char* d = digits; d < end; ++d) *out++ = *d;
+  return out;
 }
 
-// "%06.3f" of the seconds: blank-padded as printf pads what is not finite.
-void writeSeconds(TextWriter& line, double second) {
-  if (!std::isfinite(second)) {
-    line.fixed(second, 3, 6);
-    return;
-  }
+// "%06.3f" of the seconds at out: blank-padded, as printf pads what is not finite.
+char* writeSeconds(char* out, double second) {
+  if (!std::isfinite(second)) return number_format::fixed(out, second, 3, 6);
   char digits[number_format::kMaxConversion];
   const bool negative = std::signbit(second);
   char* end = number_format::fixed(digits, negative ? -second : second, 3);
   int length = static_cast<int>(end - digits) + (negative ? 1 : 0);
-  if (negative) line.character('-');
-  for (; length < 6; ++length) line.character('0');
-  line.text(digits, static_cast<std::size_t>(end - digits));
+  if (negative) *out++ = '-';
+  for (; length < 6; ++length) *out++ = '0';
+  for (const char* d = digits; d < end; ++d) *out++ = *d;
+  return out;
 }
 
 void writeCsvNumber(std::FILE* out, const char* format, double value) {
@@ -71,20 +97,29 @@ void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochRe
                     const EastNorthUp& enu) {
   const EpochCalendar& e = epoch.calendar;
   TextWriter line(out);
-  line.integer(epoch.time.week, 6).character(' ').fixed(epoch.time.secondsOfWeek, 3, 11);
-  line.character(' ');
-  writeZeroPadded(line, e.year, 4);
-  line.character('-');
-  writeZeroPadded(line, e.month, 2);
-  line.character('-');
-  writeZeroPadded(line, e.day, 2);
-  line.character(' ');
-  writeZeroPadded(line, e.hour, 2);
-  line.character(':');
-  writeZeroPadded(line, e.minute, 2);
-  line.character(':');
-  writeSeconds(line, e.second);
-  line.character(' ').integer(outcome.satellitesUsed, 3).character(' ');
+  // The integers and the date gathered first: a piece each side of the seconds of the week.
+  char stamp[2 * number_format::kMaxConversion + 128];
+  char* p = writeInteger(stamp, epoch.time.week, 6);
+  *p++ = ' ';
+  line.text(stamp, static_cast<std::size_t>(p - stamp));
+  line.fixed(epoch.time.secondsOfWeek, 3, 11);
+  p = stamp;
+  *p++ = ' ';
+  p = writeZeroPadded(p, e.year, 4);
+  *p++ = '-';
+  p = writeZeroPadded(p, e.month, 2);
+  *p++ = '-';
+  p = writeZeroPadded(p, e.day, 2);
+  *p++ = ' ';
+  p = writeZeroPadded(p, e.hour, 2);
+  *p++ = ':';
+  p = writeZeroPadded(p, e.minute, 2);
+  *p++ = ':';
+  p = writeSeconds(p, e.second);
+  *p++ = ' ';
+  p = writeInteger(p, outcome.satellitesUsed, 3);
+  *p++ = ' ';
+  line.text(stamp, static_cast<std::size_t>(p - stamp));
   const bool positioned = hasPosition(outcome.status);
   writeField(line, positioned ? outcome.pdop : NAN, 2, 6, false);
   writeField(line, positioned ? outcome.residualRms : NAN, 3, 7);
@@ -92,8 +127,12 @@ void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochRe
   writeField(line, positioned ? enu.east : NAN, 3, 8);
   writeField(line, positioned ? enu.north : NAN, 3, 8);
   writeField(line, positioned ? enu.up : NAN, 3, 8);
-  line.character(' ').integer(outcome.iterations, 2).character(' ');
-  line.text(statusName(outcome.status)).character('\n');
+  p = stamp;
+  *p++ = ' ';
+  p = writeInteger(p, outcome.iterations, 2);
+  *p++ = ' ';
+  line.text(stamp, static_cast<std::size_t>(p - stamp));
+  line.text(statusName(outcome.status)).text("\n", 1);
 }
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
