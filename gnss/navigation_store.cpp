@@ -83,6 +83,7 @@ bool isUsableKeplerRecord(const KeplerRecord& r) {
 void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index) {
   index.store = &store;
   index.records.clear();
+  index.toeSeconds.clear();
   std::vector<int> satelliteOf(store.kepler.size(), -1);
   for (std::size_t k = 0; k < store.kepler.size(); ++k) {
     const KeplerRecord& record = store.kepler[k];
@@ -100,6 +101,8 @@ void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index) 
     if (ta != tb) return ta < tb;
     return a < b;
   });
+  index.toeSeconds.clear();
+  for (const int k : index.records) index.toeSeconds.push_back(computeGpsSeconds(records[k].toe));
   index.first.assign(kSatelliteIndexCount + 1, 0);
   for (const int k : index.records) ++index.first[satelliteOf[k] + 1];
   for (int s = 1; s <= kSatelliteIndexCount; ++s) index.first[s] += index.first[s - 1];
@@ -112,11 +115,10 @@ int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, cons
   int chosen = -1;
   double best = recordRuleOf(satellite.system).window;
   for (int k = index.first[s]; k < index.first[s + 1]; ++k) {
-    const int record = index.records[k];
-    const double distance = std::fabs(computeGpsSeconds(index.store->kepler[record].toe) - t);
+    const double distance = std::fabs(index.toeSeconds[k] - t);
     if (distance <= best) {
       best = distance;
-      chosen = record;
+      chosen = index.records[k];
     }
   }
   return chosen;

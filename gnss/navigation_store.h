@@ -87,8 +87,9 @@ bool isUsableKeplerRecord(const KeplerRecord& record);
 // The usable Keplerian records ordered by satellite and toe, built once per store.
 struct NavigationIndex {
   const NavigationStore* store = nullptr;
-  std::vector<int> records;  // by satellite index, then toe, then store order
-  std::vector<int> first;    // satellite i's: records[first[i]] to records[first[i + 1] - 1]
+  std::vector<int> records;        // by satellite index, then toe, then store order
+  std::vector<double> toeSeconds;  // s from the GPS origin, of each of records
+  std::vector<int> first;          // satellite i's: records[first[i]] to records[first[i + 1] - 1]
 };
 
 // Indexes the store, which must outlive the index.

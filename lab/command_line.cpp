@@ -193,7 +193,7 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
     }
     if (!takeOption(name, values, options, message)) return false;
   }
-  if (files.size() != 2) {
+  if (files.size() < 2) {
     message = "esperados 2 arquivos (OBS NAV), recebidos " + std::to_string(files.size());
     return false;
   }
@@ -217,14 +217,15 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
 
 std::string labUsageText() {
   std::string text =
-      "Uso: tavorin-lab OBS NAV [opcoes]\n"
+      "Uso: tavorin-lab OBS NAV [NAV...] [opcoes]\n"
       "     tavorin-lab --help\n"
       "\n"
       "Processa todas as epocas de um arquivo RINEX de observacao (2.10/2.11 ou 3.02 a\n"
       "3.05, GPS) com um arquivo de navegacao GPS (RINEX 2 ou 3): uma linha por epoca\n"
       "(semana GPS e segundos da semana, data e hora, satelites usados, PDOP, RMS dos\n"
       "residuos, sigma a posteriori, E/N/U em relacao a referencia, iteracoes, estado)\n"
-      "e um resumo estatistico.\n"
+      "e um resumo estatistico. Varios arquivos de navegacao (dias seguidos, por\n"
+      "exemplo) sao lidos um depois do outro.\n"
       "\n"
       "Opcoes (--opcao valor ou --opcao=valor):\n"
       "  --codigo COD        pseudodistancia: C1 (padrao), P1, C2, P2, C5, ou o tipo\n"

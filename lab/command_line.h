@@ -24,7 +24,7 @@ struct LabOptions {
   int detailEpoch = 0;                // --detalhe N, from 1; 0 for none
 };
 
-// Parses the arguments after the program name: OBS NAV and the options in any order, each
+// Parses the arguments after the program name: OBS NAV [NAV...] and the options in any order, each
 // as "--opcao valor" or "--opcao=valor". False with a Portuguese message for anything it
 // cannot take; --help (or -h, --ajuda) anywhere asks for the usage text.
 bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& options,

@@ -8,16 +8,14 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// A table field as " %<width>.<precision>f", or blanks and a dash when there is no value.
-void writeField(TextWriter& line, double value, int precision, int width, bool blank = true) {
-  static constexpr char kDash[] = "                -";
-  if (blank) line.text(" ", 1);
-  if (std::isfinite(value)) {
-    line.fixed(value, precision, width);
-  } else {
-    line.text(kDash + (sizeof kDash - 1 - static_cast<std::size_t>(width)),
-              static_cast<std::size_t>(width));
-  }
+// A table field at out as " %<width>.<precision>f", or blanks and a dash when there is no
+// value. Returns the end.
+char* writeField(char* out, double value, int precision, int width, bool blank = true) {
+  if (blank) *out++ = ' ';
+  if (std::isfinite(value)) return number_format::fixed(out, value, precision, width);
+  for (int k = 1; k < width; ++k) *out++ = ' ';
+  *out++ = '-';
+  return out;
 }
 
 // Two digits of a value of 0 to 99 at out.
@@ -96,14 +94,11 @@ void writeEpochHeading(std::FILE* out) {
 void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                     const EastNorthUp& enu) {
   const EpochCalendar& e = epoch.calendar;
-  TextWriter line(out);
-  // The integers and the date gathered first: a piece each side of the seconds of the week.
-  char stamp[2 * number_format::kMaxConversion + 128];
-  char* p = writeInteger(stamp, epoch.time.week, 6);
+  // The whole line gathered, then one write: every conversion's room, the status and blanks.
+  char line[8 * number_format::kMaxConversion + 64];
+  char* p = writeInteger(line, epoch.time.week, 6);
   *p++ = ' ';
-  line.text(stamp, static_cast<std::size_t>(p - stamp));
-  line.fixed(epoch.time.secondsOfWeek, 3, 11);
-  p = stamp;
+  p = number_format::fixed(p, epoch.time.secondsOfWeek, 3, 11);
   *p++ = ' ';
   p = writeZeroPadded(p, e.year, 4);
   *p++ = '-';
@@ -119,20 +114,19 @@ void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochRe
   *p++ = ' ';
   p = writeInteger(p, outcome.satellitesUsed, 3);
   *p++ = ' ';
-  line.text(stamp, static_cast<std::size_t>(p - stamp));
   const bool positioned = hasPosition(outcome.status);
-  writeField(line, positioned ? outcome.pdop : NAN, 2, 6, false);
-  writeField(line, positioned ? outcome.residualRms : NAN, 3, 7);
-  writeField(line, positioned ? outcome.sigma : NAN, 3, 8);
-  writeField(line, positioned ? enu.east : NAN, 3, 8);
-  writeField(line, positioned ? enu.north : NAN, 3, 8);
-  writeField(line, positioned ? enu.up : NAN, 3, 8);
-  p = stamp;
+  p = writeField(p, positioned ? outcome.pdop : NAN, 2, 6, false);
+  p = writeField(p, positioned ? outcome.residualRms : NAN, 3, 7);
+  p = writeField(p, positioned ? outcome.sigma : NAN, 3, 8);
+  p = writeField(p, positioned ? enu.east : NAN, 3, 8);
+  p = writeField(p, positioned ? enu.north : NAN, 3, 8);
+  p = writeField(p, positioned ? enu.up : NAN, 3, 8);
   *p++ = ' ';
   p = writeInteger(p, outcome.iterations, 2);
   *p++ = ' ';
-  line.text(stamp, static_cast<std::size_t>(p - stamp));
-  line.text(statusName(outcome.status)).text("\n", 1);
+  for (const char* name = statusName(outcome.status); *name != '\0'; ++name) *p++ = *name;
+  *p++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
 }
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,6 +274,74 @@ TEST(ErrorBudgetTest, RowOfADayEqualsSortedFigures) {
   const std::size_t n = shifts.size();  // 46668
   ASSERT_EQ(n % 2, 0u);
   EXPECT_EQ(row.shift, (shifts[n / 2 - 1] + shifts[n / 2]) / 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A RINEX 2 navigation file of one day: every PRN of 1 to 32 every two hours, toe the
+// record's time. day: 0 (Sunday 2005-01-16, week 1306) to 6.
+std::string navigationDay(int day) {
+  std::string t;
+  t += header("     2.10           N: GPS NAV DATA", "RINEX VERSION / TYPE");
+  t += header("", "END OF HEADER");
+  char line[128];
+  for (int hour = 0; hour < 24; hour += 2) {
+    for (int prn = 1; prn <= 32; ++prn) {
+      std::snprintf(line, sizeof line, "%2d 05 01 %2d %2d  0  0.0%19.12E%19.12E%19.12E\n", prn,
+                    16 + day, hour, 1e-5, 0.0, 0.0);
+      t += line;
+      const double toe = day * 86400.0 + hour * 3600.0;
+      const double orbit[7][4] = {{1.0, 0.0, 4e-9, 0.1 * prn}, {0.0, 0.01, 0.0, 5153.6},
+                                  {toe, 0.0, 0.2 * prn, 0.0},  {0.96, 0.0, 0.5, -8e-9},
+                                  {0.0, 1.0, 1306.0, 0.0},     {2.0, 0.0, 0.0, 1.0},
+                                  {toe - 30.0, 4.0, 0.0, 0.0}};
+      for (const auto& values : orbit) {
+        std::snprintf(line, sizeof line, "   %19.12E%19.12E%19.12E%19.12E\n", values[0], values[1],
+                      values[2], values[3]);
+        t += line;
+      }
+    }
+  }
+  return t;
+}
+
+// A week of navigation files given together: every record in the lab's store, in the order
+// of the files, the teaching table full at its 2000; the corrected model chooses the last
+// day's record for the last day.
+TEST(NavigationInputTest, AWeekOfFilesGivenTogether) {
+  LabNavigation navigation;
+  auto teaching = std::make_unique<DataStore>();
+  for (int day = 0; day < 7; ++day) {
+    SCOPED_TRACE(day);
+    const std::string text = navigationDay(day);
+    LineReader reader = makeLineReader(std::string_view(text));
+    ConversionError error;
+    ASSERT_TRUE(loadNavigationFile(reader, navigation, teaching.get(), error)) << error.message;
+  }
+  constexpr int kPerDay = 12 * 32;
+  ASSERT_EQ(navigation.store.kepler.size(), 7u * kPerDay);
+  EXPECT_EQ(teaching->ephemerisCount, kMaxEphemerides);
+  EXPECT_EQ(navigation.teachingDropped, 7 * kPerDay - kMaxEphemerides);
+  CorrectedRun run;
+  setUpCorrectedRun(navigation.store, {0.0, 0.0, 0.0}, navigation.ionosphere, CorrectedSettings{},
+                    run);
+  EXPECT_EQ(run.index.records.size(), 7u * kPerDay);
+  // Saturday 22:10: the 22:00 record of PRN 5, the last file's.
+  const GpsTime saturday = computeGpsTime(2005, 1, 22, 22, 10, 0.0);
+  EXPECT_EQ(saturday.week, 1306);
+  const int chosen = chooseKeplerRecord(run.index, {GnssSystem::gps, 5}, saturday);
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(chosen, 6 * kPerDay + 11 * 32 + 4);
+  const KeplerRecord& record = navigation.store.kepler[static_cast<std::size_t>(chosen)];
+  EXPECT_EQ(record.toe.secondsOfWeek, 6 * 86400.0 + 22 * 3600.0);
+  EXPECT_EQ(record.toc.week, 1306);
+  EXPECT_EQ(record.sqrtA, 5153.6);
+  // The Sunday's first record for Sunday 00:50, the first file's.
+  EXPECT_EQ(
+      chooseKeplerRecord(run.index, {GnssSystem::gps, 5}, computeGpsTime(2005, 1, 16, 0, 50, 0.0)),
+      4);
 }
 
 }  // namespace

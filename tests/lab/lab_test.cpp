@@ -407,6 +407,10 @@ TEST(LabCommandLine, BothOptionFormsAndEveryValue) {
       << message;
   EXPECT_EQ(options.observationPath, "obs.05o");
   EXPECT_EQ(options.navigationPaths, std::vector<std::string>{"nav.05n"});
+  LabOptions week;
+  ASSERT_TRUE(parseLabCommandLine({"obs", "n1", "--resumo", "n2", "n3"}, week, message)) << message;
+  EXPECT_EQ(week.observationPath, "obs");
+  EXPECT_EQ(week.navigationPaths, (std::vector<std::string>{"n1", "n2", "n3"}));
   EXPECT_EQ(options.observation.code, "P2");
   EXPECT_EQ(options.observation.interval, 300.0);
   EXPECT_EQ(options.observation.maxEpochs, 7);
@@ -434,7 +438,7 @@ TEST(LabCommandLine, RefusesWhatItCannotTake) {
   };
   const Case cases[] = {
       {{"o"}, "esperados 2 arquivos"},
-      {{"o", "n", "x"}, "esperados 2 arquivos"},
+      {{}, "esperados 2 arquivos"},
       {{"o", "n", "--bogus"}, "desconhecida"},
       {{"o", "n", "--csv"}, "falta o valor"},
       {{"o", "n", "--referencia", "1", "2"}, "falta o valor"},

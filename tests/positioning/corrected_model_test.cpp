@@ -110,8 +110,16 @@ KeplerRecord recordOf(const Satellite& s) {
 // 24 satellites in six planes; those above 10 degrees from the receiver at the epoch are
 // kept and observed: light time solved in the inertial frame (the receiver turning with
 // the Earth), the clock with its relativistic term -2 r.v / c^2 from the orbit's state.
+// The constellation: planes of slots, and the lowest elevation observed.
+struct Constellation {
+  int planes = 6;
+  int slots = 4;
+  double lowestElevation = 10.0 * kDeg;  // rad
+};
+
 Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
-                      double longitude = 139.62 * kDeg, double height = 52.0) {
+                      double longitude = 139.62 * kDeg, double height = 52.0,
+                      const Constellation& constellation = Constellation{}) {
   Scenario sc;
   sc.receiver = receiverEcef(latitude, longitude, height);
   std::uint64_t seed = 12345;
@@ -119,10 +127,10 @@ Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(seed >> 11) / 9007199254740992.0;
   };
-  for (int plane = 0; plane < 6; ++plane) {
-    for (int slot = 0; slot < 4; ++slot) {
+  for (int plane = 0; plane < constellation.planes; ++plane) {
+    for (int slot = 0; slot < constellation.slots; ++slot) {
       Satellite s;
-      s.prn = plane * 4 + slot + 1;
+      s.prn = plane * constellation.slots + slot + 1;
       s.sqrtA = 5153.6 + 0.05 * slot;
       s.e = 0.002 + 0.004 * ((plane + slot) % 5);
       s.inclination = 55.0 * kDeg;
@@ -146,7 +154,7 @@ Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
                       receiverInertial.y / norm(receiverInertial),
                       receiverInertial.z / norm(receiverInertial)};
       const double sinElevation = dot(line, up) / norm(line);  // geocentric, close enough
-      if (sinElevation < std::sin(10.0 * kDeg)) continue;
+      if (sinElevation < std::sin(constellation.lowestElevation)) continue;
       const double transmit = receive - travel;
       const double relativity = -2.0 * dot(at.position, at.velocity) / (kC * kC);
       const double satClock = s.af0 + s.af1 * (transmit - kToc) + relativity;
@@ -231,6 +239,32 @@ TEST(CorrectedModelTest, RecoversTheTruthFromDataWithoutAtmosphere) {
     EXPECT_GT(s.outcome.pdop, 1.0);
     EXPECT_LT(s.outcome.pdop, 6.0);
     EXPECT_LE(s.outcome.iterations, 5);
+  }
+}
+
+// An epoch of 60 satellites (and of 99), three times what the teaching store holds: PRN 1
+// to 99 in eleven planes, every one observed whatever its elevation (in a vacuum the signal
+// through the Earth still gives a range), so only the effects without a sky are on.
+TEST(CorrectedModelTest, TakesAnEpochOfSixtySatellites) {
+  Constellation every;
+  every.planes = 11;
+  every.slots = 9;
+  every.lowestElevation = -90.0 * kDeg;
+  Scenario sc = makeScenario({}, 35.16 * kDeg, 139.62 * kDeg, 52.0, every);
+  ASSERT_EQ(sc.observations.size(), 99u);
+  CorrectedOptions options = withEffects(kEffectEarthRotation | kEffectRelativity |
+                                         kEffectGroupDelay | kEffectGpsConstants);
+  options.elevationMask = -90.0;
+  for (const std::size_t count : {std::size_t{60}, std::size_t{99}}) {
+    SCOPED_TRACE(count);
+    Scenario some = sc;
+    some.observations.resize(count);
+    const Solved s = solve(some, options);
+    ASSERT_EQ(s.outcome.status, CorrectedStatus::ok);
+    EXPECT_EQ(s.outcome.satellitesObserved, static_cast<int>(count));
+    EXPECT_EQ(s.outcome.satellitesUsed, static_cast<int>(count));
+    EXPECT_LT(s.error, 0.005);
+    EXPECT_LT(s.outcome.residualRms, 0.005);
   }
 }
 
