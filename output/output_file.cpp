@@ -254,7 +254,9 @@ bool isSystemPath(const std::string& target) {
   return hasPrefix(path, "/dev") || hasPrefix(path, "/proc");
 }
 
-bool openOutputFile(const std::string& target, OutputFile& output) {
+namespace {
+
+bool openOutput(const std::string& target, OutputFile& output) {
   output = OutputFile{};
   output.target = target;
   struct stat found {};
@@ -308,6 +310,14 @@ bool openOutputFile(const std::string& target, OutputFile& output) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool openOutputFile(const std::string& target, OutputFile& output) {
+  if (openOutput(target, output)) return true;
+  output.written = target;  // for the message
+  return false;
 }
 
 std::string openFailureText(const OutputFile& output) {

@@ -12,7 +12,8 @@
 // and no file is ever created there.
 struct OutputFile {
   std::string target;
-  std::string written;  // the name actually open: the target in place, else the temporary
+  std::string written;  // the name open: the target in place or on failure, else the
+                        // temporary's ("" for an unnamed one)
   bool inPlace = false;
   std::FILE* file = nullptr;
   std::string refusal;  // why the output was not opened, when it was refused on purpose
