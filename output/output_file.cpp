@@ -256,20 +256,72 @@ bool isSystemPath(const std::string& target) {
 
 namespace {
 
+bool openBeside(const std::string& file, OutputFile& output);
+
+// The regular file a link leads to when no step of the way is under /dev or /proc: its
+// path, "" otherwise.
+std::string userFileBehind(const std::string& link) {
+  std::string path = link;
+  for (int step = 0; step < 40; ++step) {
+    struct stat found {};
+    if (lstat(path.c_str(), &found) != 0) return "";
+    if (S_ISREG(found.st_mode)) return path;
+    if (!S_ISLNK(found.st_mode)) return "";
+    char next[4096];
+    const ssize_t length = readlink(path.c_str(), next, sizeof next);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof next) return "";
+    std::string leads(next, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (leads[0] != '/' && slash != std::string::npos) leads = path.substr(0, slash + 1) + leads;
+    if (isSystemPath(leads)) return "";
+    path = leads;
+  }
+  return "";
+}
+
+bool isStandardStream(const std::string& path) {
+  struct stat reached {};
+  if (stat(path.c_str(), &reached) != 0) return false;
+  for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat own {};
+    if (fstat(standard, &own) == 0 && own.st_dev == reached.st_dev &&
+        own.st_ino == reached.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool openOutput(const std::string& target, OutputFile& output) {
   output = OutputFile{};
   output.target = target;
   struct stat found {};
   const bool exists = lstat(target.c_str(), &found) == 0;
-  if ((exists && !S_ISREG(found.st_mode)) || isSystemPath(target)) {
-    return openInPlace(target, output, exists && S_ISLNK(found.st_mode));
+  const bool link = exists && S_ISLNK(found.st_mode);
+  // A link to a user's file replaces that file the same way, and stays the link; a link
+  // through /dev or /proc (/dev/stdout) is written in place.
+  const std::string file = link ? userFileBehind(target) : target;
+  if (isSystemPath(target) || file.empty() || (link && isStandardStream(file)) ||
+      (exists && !link && !S_ISREG(found.st_mode))) {
+    return openInPlace(target, output, link);
   }
+  if (link && lstat(file.c_str(), &found) != 0) return false;
   if (exists) output.mode = found.st_mode & 07777;
-  const std::size_t slash = target.rfind('/');
+  if (openBeside(file, output)) return true;
+  if (!link) return false;
+  // A link to a file in a folder that takes no temporary: in place, as it always could be.
+  discardOutputFile(output);
+  output.mode = 0;
+  output.refusal.clear();
+  return openInPlace(target, output, link);
+}
+
+bool openBeside(const std::string& file, OutputFile& output) {
+  const std::size_t slash = file.rfind('/');
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
-                                                        : target.substr(0, slash);
-  output.base = slash == std::string::npos ? target : target.substr(slash + 1);
+                                                        : file.substr(0, slash);
+  output.base = slash == std::string::npos ? file : file.substr(slash + 1);
   if (output.base.empty() || output.base == "." || output.base == "..") {
     output.refusal = "e uma pasta";
     return false;

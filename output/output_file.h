@@ -7,9 +7,11 @@
 // programs. A regular file (or a new name) is written to a temporary file of its own beside
 // the target, created exclusively (an unnamed O_TMPFILE where the file system has it, else
 // a fresh NAME.XXXXXX.parcial), renamed over the target at the end and removed on any
-// failure or signal. A link, a device, a pipe, a socket or anything under /dev or /proc is
-// written through in place: renaming over it would replace the link or the device itself,
-// and no file is ever created there.
+// failure or signal. A link is never renamed over: a link to a user's regular file has
+// that file replaced the same way (in place when its folder takes no temporary); a link
+// through /dev or /proc, a device, a pipe, a socket or anything under /dev or /proc is
+// written through in place, since renaming over it would replace the device or the file
+// behind a descriptor, and no file is ever created there.
 struct OutputFile {
   std::string target;
   std::string written;  // the name open: the target in place or on failure, else the

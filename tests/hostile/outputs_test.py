@@ -276,17 +276,22 @@ class NoEpochRead(CompanionCase):
                     text = data.observation_text(GOOD_OBS)
                     write(folder, "header", text[:text.index("END OF HEADER\n") + 14])
                     write(folder, "old.csv", OLD)
-                    if program == "prep":
-                        args = [harness.PREP, "obs", *options, source, "old.csv"]
-                    else:
-                        args = [harness.LAB, source, "g.n", *options, "--csv", "old.csv",
-                                "--kml", "p.kml"]
-                    code, err = self.run_in(folder, args)
-                    self.assertEqual(code, 1, err)
-                    self.assertIn("nenhuma epoca", err)
-                    self.assertIn("nada foi gravado", err)
-                    self.assertEqual(read(folder, "old.csv"), OLD)
-                    self.assertFalse(os.path.exists(os.path.join(folder, "p.kml")))
+                    os.symlink("old.csv", os.path.join(folder, "link"))
+                    # The user's file by its name, then through a link to it.
+                    for output in ("old.csv", "link"):
+                        if program == "prep":
+                            args = [harness.PREP, "obs", *options, source, output]
+                        else:
+                            args = [harness.LAB, source, "g.n", *options, "--csv", output,
+                                    "--kml", "p.kml"]
+                        code, err = self.run_in(folder, args)
+                        self.assertEqual(code, 1, err)
+                        self.assertIn("nenhuma epoca", err)
+                        self.assertIn("nada foi gravado", err)
+                        self.assertEqual(read(folder, "old.csv"), OLD)
+                        self.assertTrue(os.path.islink(os.path.join(folder, "link")))
+                        self.assertFalse(os.path.exists(os.path.join(folder, "p.kml")))
+                        self.assertEqual(temporaries(folder), [])
 
 
 class LostStandardOutput(CompanionCase):

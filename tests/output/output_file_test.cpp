@@ -112,15 +112,14 @@ TEST_P(OutputFileTest, DiscardLeavesTheTargetAndNoTemporary) {
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"out.txt", "out.txt.parcial", "sub"}));
 }
 
-TEST_P(OutputFileTest, LinksDevicesAndPipesAreWrittenInPlace) {
+TEST_P(OutputFileTest, DevicesPipesAndLinksThroughDevAreWrittenInPlace) {
   Folder folder;
-  put(folder / "real.txt", "old\n");
-  fs::create_symlink("real.txt", folder / "link");
+  fs::create_symlink("/dev/null", folder / "null");
   ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
   // Held open, so the open does not wait for a reader.
   const int reader = open((folder / "pipe").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  for (const std::string& target : {folder / "link", folder / "pipe", std::string("/dev/null")}) {
+  for (const std::string& target : {folder / "null", folder / "pipe", std::string("/dev/null")}) {
     SCOPED_TRACE(target);
     OutputFile output;
     ASSERT_TRUE(openOutputFile(target, output));
@@ -129,11 +128,42 @@ TEST_P(OutputFileTest, LinksDevicesAndPipesAreWrittenInPlace) {
     ASSERT_TRUE(closeOutputFile(output));
     ASSERT_TRUE(placeOutputFile(output));
   }
+  char taken[16] = {};
+  EXPECT_EQ(read(reader, taken, sizeof taken), 8);
+  EXPECT_STREQ(taken, "through\n");
   close(reader);
-  EXPECT_TRUE(fs::is_symlink(folder / "link"));
-  EXPECT_EQ(textOf(folder / "real.txt"), "through\n");
+  EXPECT_TRUE(fs::is_symlink(folder / "null"));
   EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
-  EXPECT_EQ(folder.names(), (std::vector<std::string>{"link", "pipe", "real.txt", "sub"}));
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"null", "pipe", "sub"}));
+}
+
+TEST_P(OutputFileTest, ALinkToAUsersFileStaysTheLinkAndTheFileIsReplacedWhole) {
+  Folder folder;
+  put(folder / "sub/real.txt", "old\n");
+  fs::create_symlink("sub/real.txt", folder / "link");
+  fs::create_symlink("link", folder / "second");  // a link to the link
+  for (const bool placed : {false, true}) {
+    for (const char* name : {"link", "second"}) {
+      SCOPED_TRACE(std::string(name) + (placed ? " placed" : " discarded"));
+      OutputFile output;
+      ASSERT_TRUE(openOutputFile(folder / name, output));
+      EXPECT_FALSE(output.inPlace);
+      std::fputs(placed ? "new\n" : "partial", output.file);
+      std::fflush(output.file);
+      EXPECT_EQ(textOf(folder / "sub/real.txt"), placed && name[0] == 's' ? "new\n" : "old\n");
+      if (placed) {
+        ASSERT_TRUE(closeOutputFile(output));
+        ASSERT_TRUE(placeOutputFile(output));
+      } else {
+        discardOutputFile(output);
+      }
+    }
+  }
+  EXPECT_EQ(fs::read_symlink(folder / "link"), "sub/real.txt");
+  EXPECT_EQ(fs::read_symlink(folder / "second"), "link");
+  EXPECT_EQ(textOf(folder / "sub/real.txt"), "new\n");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"link", "second", "sub"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
 }
 
 TEST_P(OutputFileTest, RefusedTargetsAreLeftAsTheyWere) {
