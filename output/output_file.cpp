@@ -301,7 +301,9 @@ bool openOutput(const std::string& target, OutputFile& output) {
   // A link to a user's file replaces that file the same way, and stays the link; a link
   // through /dev or /proc (/dev/stdout) is written in place.
   const std::string file = link ? userFileBehind(target) : target;
-  if (isSystemPath(target) || file.empty() || (link && isStandardStream(file)) ||
+  // So is standard output or error by another name (--csv log > log): renaming over it
+  // would send what they write to a file no longer there.
+  if (isSystemPath(target) || (link && file.empty()) || isStandardStream(file) ||
       (exists && !link && !S_ISREG(found.st_mode))) {
     return openInPlace(target, output, link);
   }
@@ -323,7 +325,7 @@ bool openBeside(const std::string& file, OutputFile& output) {
                                                         : file.substr(0, slash);
   output.base = slash == std::string::npos ? file : file.substr(slash + 1);
   if (output.base.empty() || output.base == "." || output.base == "..") {
-    output.refusal = "e uma pasta";
+    output.refusal = file.empty() ? "nome vazio" : "e uma pasta";
     return false;
   }
   output.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -95,6 +95,15 @@ class WhatTheOutputReaches(CompanionCase):
             # The table and the rows share the descriptor: neither wrote over the other.
             self.assertIn(b"Resumo: 3 epocas", log)
 
+    def standard_output_by_its_name(self, folder):
+        return "log", 0
+
+    def check_standard_output_by_its_name(self, folder, program):
+        # Renaming over the file would have sent the rest of standard output nowhere.
+        log = read(folder, "log")
+        self.assertIn(MARKER[program], log)
+        self.assertIn(b"Resumo: 3 epocas" if program == "lab" else b"tavorin-prep obs", log)
+
     def link_to_a_file(self, folder):
         write(folder, "mine.txt", OLD)
         os.symlink("mine.txt", os.path.join(folder, "out"))
@@ -165,6 +174,7 @@ class WhatTheOutputReaches(CompanionCase):
     CASES = [
         "link_to_standard_output",
         "dev_stdout",
+        "standard_output_by_its_name",
         "link_to_a_file",
         "link_to_nowhere",
         "old_temporary_name",
