@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Written to a temporary beside the output and renamed at the end, so a refused input
-  // never leaves a partial file under the output's name; a link, a device or a pipe is
-  // written in place.
+  // never leaves a partial file under the output's name; a device, a pipe or a link through
+  // /dev is written in place.
   OutputFile output;
   if (!openOutputFile(command.output, output)) {
     std::fclose(in);
