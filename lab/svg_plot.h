@@ -11,6 +11,3 @@
 // column and the scatter every k-th epoch, so the file stays small for a day at 1 s.
 void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                   const std::string& referenceText);
-
-// A step of 1, 2 or 5 times a power of ten giving at most about maxTicks intervals.
-double chooseTickStep(double span, int maxTicks);
