@@ -635,32 +635,51 @@ void ReportConsumer::writePage() {
       const std::vector<SkyTrackPoint>& track = tracks_[static_cast<std::size_t>(index)];
       if (track.empty()) continue;
       const SatelliteId sat = satelliteOfIndex(index);
-      std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"2.5\">\n",
-                   systemColour(sat.system));
-      {
-        PolylineWriter line(out);
-        for (const SkyTrackPoint& p : track) {
-          if (p.breakBefore) line.gap();
-          line.point(p.x, p.y);
-        }
-        if (track.size() == 1) line.point(track[0].x + 0.5, track[0].y);
-      }
-      std::fputs("</g>\n", out);
-      for (const SkyTrackPoint& p : track) {
-        if (p.use == static_cast<std::uint8_t>(SatelliteUse::used)) continue;
-        ++leftOut;
+      // The track where the satellite is in the solution, solid; where the mask or RAIM
+      // leaves it out, dashed and pale; a cross where RAIM took it out.
+      const auto used = static_cast<std::uint8_t>(SatelliteUse::used);
+      for (int pass = 0; pass < 2; ++pass) {
         std::fprintf(out,
-                     "<g stroke=\"#000000\" stroke-width=\"1.5\"><line x1=\"%.1f\" y1=\"%.1f\" "
+                     pass == 0 ? "<g fill=\"none\" stroke=\"%s\" stroke-width=\"2.5\">\n"
+                               : "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" "
+                                 "stroke-opacity=\"0.5\" stroke-dasharray=\"4 3\">\n",
+                     systemColour(sat.system));
+        PolylineWriter line(out);
+        const SkyTrackPoint* previous = nullptr;
+        for (const SkyTrackPoint& p : track) {
+          const bool mine = (p.use == used) == (pass == 0);
+          if (p.breakBefore || !mine) line.gap();
+          if (mine) {
+            // Joined to the point before, so that the two kinds of segment meet.
+            if (previous != nullptr && !p.breakBefore && (previous->use == used) != (pass == 0)) {
+              line.point(previous->x, previous->y);
+            }
+            line.point(p.x, p.y);
+          }
+          previous = &p;
+        }
+        if (track.size() == 1 && (track[0].use == used) == (pass == 0)) {
+          line.point(track[0].x + 0.5, track[0].y);
+        }
+        line.gap();
+        std::fputs("</g>\n", out);
+      }
+      for (const SkyTrackPoint& p : track) {
+        if (p.use == used) continue;
+        ++leftOut;
+        if (p.use != static_cast<std::uint8_t>(SatelliteUse::excluded)) continue;
+        std::fprintf(out,
+                     "<g stroke=\"#000000\" stroke-width=\"2\"><line x1=\"%.1f\" y1=\"%.1f\" "
                      "x2=\"%.1f\" y2=\"%.1f\"/><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" "
                      "y2=\"%.1f\"/></g>\n",
-                     p.x - 4, p.y - 4, p.x + 4, p.y + 4, p.x - 4, p.y + 4, p.x + 4, p.y - 4);
+                     p.x - 5, p.y - 5, p.x + 5, p.y + 5, p.x - 5, p.y + 5, p.x + 5, p.y - 5);
       }
       char name[8];
       std::snprintf(name, sizeof name, "%c%02d", systemLetter(sat.system), sat.number);
       const SkyTrackPoint& end = track.back();
       std::fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>\n", end.x, end.y,
                    systemColour(sat.system));
-      std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"%s\">%s</text>\n",
+      std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"%s\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">%s</text>\n",
                    end.x + 6, end.y - 6, systemColour(sat.system), name);
     }
     double ly = 50;
@@ -672,7 +691,7 @@ void ReportConsumer::writePage() {
       ly += 26;
     }
     svgText(out, lx, ly + 10, "ponto cheio e numero: o fim da trajetoria");
-    svgText(out, lx, ly + 36, "x: fora da solucao (mascara ou RAIM)");
+    svgText(out, lx, ly + 36, "tracejado claro: abaixo da mascara; x: tirado pelo RAIM");
     svgText(out, lx, ly + 62,
             mask > 0.0 ? "tracejado vermelho: mascara de " + format("%.1f", mask) + " graus"
                        : "sem mascara de elevacao");
