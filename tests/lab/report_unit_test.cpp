@@ -47,6 +47,7 @@ TEST(ReportDilutions, HandWorkedGeometries) {
 
 TEST(RunTable, FieldsQuotedWhereTheyMustBe) {
   LabOptions options;
+  options.observation.maxEpochs = 0;  // all, as the command line leaves it
   options.observationPath = "dir/a,b.23o";
   options.navigationPaths = {"x/n1.23n", "n2.23n"};
   options.model = "completo";
