@@ -423,3 +423,72 @@ TEST(EpochSourceTest, TakesEverySatelliteOrTheModelsCapacity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A RINEX 2.11 epoch of two satellites with C1 L1 D1 S1 P2 (PRN 2 without its Doppler).
+std::string allValuesEpoch() {
+  std::string t;
+  t += header("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     5    C1    L1    D1    S1    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  t += " 05  1 20  0  0  0.0000000  0  2G01G02\n";
+  t += "  21000001.125   110000001.250       -1234.500          45.000    21000005.250\n";
+  t += "  22000002.125   120000002.500                          38.250    22000007.750\n";
+  return t;
+}
+
+// Phase, Doppler and strength where asked for, with the second code; NaN where the file
+// has none or none was asked; a fifth value does not fit the reader and is refused.
+TEST(EpochSourceTest, ValuesWhereAskedFor) {
+  const std::string text = allValuesEpoch();
+  struct Case {
+    const char* label;
+    bool second, phase, doppler, strength;
+  };
+  const Case cases[] = {{"none", false, false, false, false},
+                        {"phase and strength", false, true, false, true},
+                        {"all but the second code", false, true, true, true},
+                        {"second code and Doppler", true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineReader in = makeLineReader(std::string_view(text));
+    ObservationOptions options;
+    if (c.second) options.fourthType = "P2";
+    EpochSource source;
+    ConversionError error;
+    ASSERT_TRUE(openEpochSource(in, options, 0, source, error, {c.phase, c.doppler, c.strength}))
+        << error.message;
+    MeasurementEpoch epoch;
+    ASSERT_TRUE(readEpoch(source, epoch, error)) << error.message;
+    ASSERT_EQ(epoch.satellites.size(), 2u);
+    const SatelliteMeasurement& one = epoch.satellites[0];
+    const SatelliteMeasurement& two = epoch.satellites[1];
+    EXPECT_EQ(one.code, 21000001.125);
+    EXPECT_EQ(two.code, 22000002.125);
+    const auto expect = [](bool asked, double got, double value) {
+      if (asked) {
+        EXPECT_EQ(got, value);
+      } else {
+        EXPECT_TRUE(std::isnan(got)) << got;
+      }
+    };
+    expect(c.second, one.secondCode, 21000005.25);
+    expect(c.phase, one.phase, 110000001.25);
+    expect(c.doppler, one.doppler, -1234.5);
+    expect(c.strength, one.strength, 45.0);
+    expect(c.phase, two.phase, 120000002.5);
+    EXPECT_TRUE(std::isnan(two.doppler));
+    expect(c.strength, two.strength, 38.25);
+  }
+  LineReader in = makeLineReader(std::string_view(text));
+  ObservationOptions options;
+  options.fourthType = "P2";
+  EpochSource source;
+  ConversionError error;
+  EXPECT_FALSE(openEpochSource(in, options, 0, source, error, {true, true, true}));
+  EXPECT_NE(error.message.find("valores demais"), std::string::npos) << error.message;
+}
+
+}  // namespace
