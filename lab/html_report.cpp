@@ -251,6 +251,7 @@ const char* kStyle =
     "th{background:#eef2f7}\n"
     "td.t,th.t{text-align:left}\n"
     "table.info td{text-align:left;border:none;padding:2px 10px 2px 0}\n"
+    "div.lado{display:flex;flex-wrap:wrap;gap:24px;align-items:flex-start}\n"
     "svg{display:block;max-width:100%;height:auto}\n"
     "p.nota{font-size:14px;color:#333;margin:4px 0}\n"
     "section{break-inside:avoid;page-break-inside:avoid}\n"
@@ -316,6 +317,7 @@ void ReportConsumer::writePage() {
 
   // The summary.
   sectionStart(out, "resumo", "Resumo");
+  std::fputs("<div class=\"lado\">\n", out);
   std::fprintf(out, "<table>\n<tr><th class=\"t\">estado</th><th>epocas</th></tr>\n");
   for (int s = 0; s < kEpochStatusCount; ++s) {
     std::fprintf(out, "<tr><td class=\"t\">%s</td><td>%ld</td></tr>\n",
@@ -348,7 +350,7 @@ void ReportConsumer::writePage() {
                    systemName(static_cast<GnssSystem>(s)),
                    counted > 0 ? used[s] / static_cast<double>(counted) : 0.0);
     }
-    std::fputs("</table>\n", out);
+    std::fputs("</table>\n</div>\n", out);
   }
   if (raimEpochs_ > 0) {
     note(out, "RAIM: " + std::to_string(raimEpochs_) + " epocas perderam " +
@@ -357,7 +359,8 @@ void ReportConsumer::writePage() {
   std::fprintf(out,
                "<p class=\"nota\">Posicao media (WGS-84): latitude %.9f, longitude %.9f graus, "
                "altura %.3f m.</p>\n",
-               summary.meanGeodetic.latitude, summary.meanGeodetic.longitude,
+               summary.meanGeodetic.latitude * 180.0 / 3.14159265358979323846,
+               summary.meanGeodetic.longitude * 180.0 / 3.14159265358979323846,
                summary.meanGeodetic.height);
   std::fputs("</section>\n", out);
 
@@ -679,7 +682,9 @@ void ReportConsumer::writePage() {
       const SkyTrackPoint& end = track.back();
       std::fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>\n", end.x, end.y,
                    systemColour(sat.system));
-      std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"%s\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">%s</text>\n",
+      std::fprintf(out,
+                   "<text x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"%s\" "
+                   "stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">%s</text>\n",
                    end.x + 6, end.y - 6, systemColour(sat.system), name);
     }
     double ly = 50;

@@ -121,6 +121,9 @@ class Report(unittest.TestCase):
         cells = re.findall(r"[-\d.]+", text[text.index("3D") + 2:])[:5]
         self.assertEqual(cells, row)
         self.assertIn("ok 30", stdout.replace(",", ""))
+        # The mean position in degrees, as the text summary gives it.
+        latitude = re.search(r"latitude (-?[\d.]+)", stdout).group(1)
+        self.assertIn(f"latitude {latitude},", text)
         self.assertEqual(page.sections, PANELS)  # no budget, no detail unless asked
 
     def test_two_runs_with_different_options_differ_visibly(self):
