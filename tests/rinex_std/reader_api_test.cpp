@@ -106,6 +106,39 @@ TEST(ObservationReader, ShortLinesAndNegativeValuesAreReadByTheirColumns) {
   EXPECT_TRUE(error.message.empty()) << error.message;
 }
 
+// A writer that leaves out the zero before the point (.12341 for 0.123 with flags 4 1) is
+// read as the value, and its slot holds the text other writers give the same value, so a
+// file and its Hatanaka twin convert alike.
+TEST(ObservationReader, ValueWithoutTheZeroBeforeItsPointGetsItBack) {
+  const std::string header = kRinex2.substr(0, kRinex2.find(" 05  4  2"));
+  struct Case {
+    const char* label;
+    const char* field;  // the L1 field, 16 columns
+    const char* slot;   // the L1 slot's text, 14 columns
+  };
+  const Case kCases[] = {
+      {"with flags", "          .12341", "         0.123"},
+      {"positive", "          .250  ", "         0.250"},
+      {"negative", "         -.250  ", "        -0.250"},
+      {"written with the zero", "         0.250  ", "         0.250"},
+      {"shorter decimals", "           .5   ", "           0.5"},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.label);
+    const std::string text = header + " 05  4  2  0  0 30.0040000  0  1G 3\n" +
+                             field("20000001.125") + row.field + field("20000002.500") +
+                             field("20000003.875") + field("81900000.750") + "\n";
+    LineReader in = makeLineReader(text);
+    ObservationReader reader;
+    ConversionError error;
+    ASSERT_TRUE(openObservations(in, ObservationOptions(), reader, error)) << error.message;
+    chooseSlots(reader, {"C1", "L1", "P2", "L2"}, 0);
+    ASSERT_TRUE(nextObservationEpoch(reader, error)) << error.message;
+    ASSERT_EQ(reader.epoch.chosen.size(), 1u);
+    EXPECT_EQ(slotText(*reader.epoch.chosen[0], 1), std::string(row.slot));
+  }
+}
+
 TEST(ObservationReader, Rinex3SlotsTakeTheUsualTypesOfP1AndP2) {
   const std::string text =
       headerLine("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE") +
