@@ -81,6 +81,10 @@ bool loadNavigation(LineReader& in, DataStore& store, long& dropped, ConversionE
     report.sourceVersion = header.versionText;
     report.recordsWritten = reader.recordsRead;
     report.otherSystemRecords = reader.otherSystemRecords;
+    report.otherGpsMessages = reader.otherGpsMessages;
+    report.timeOffsetRecords = reader.timeOffsetRecords;
+    report.earthOrientationRecords = reader.earthOrientationRecords;
+    report.ionosphereRecordsSkipped = reader.ionosphereRecordsSkipped;
     report.blankFields = reader.blankFields;
     report.unreadableSpares = reader.unreadableSpares;
     report.hasIonosphere[0] = header.hasIonAlpha;

@@ -113,7 +113,10 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   ConversionError error;
   FilePointer navigationFile = openInput(options.navigationPath, err);
   if (!navigationFile) return kExitRefused;
-  LineReader navigationReader = makeLineReader(navigationFile.get());
+  // From a zip, the navigation file for NAV and the observation file for OBS, so that one
+  // station-day zip may be given as both.
+  LineReader navigationReader =
+      makeLineReader(navigationFile.get(), InputChoice{InputRole::navigation, std::string()});
   long ephemeridesDropped = 0;
   NavigationReport navigation;
   if (!loadNavigation(navigationReader, *store, ephemeridesDropped, error, &navigation)) {
@@ -129,7 +132,8 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   }
   FilePointer observationFile = openInput(options.observationPath, err);
   if (!observationFile) return kExitRefused;
-  LineReader observationReader = makeLineReader(observationFile.get());
+  LineReader observationReader =
+      makeLineReader(observationFile.get(), InputChoice{InputRole::observation, std::string()});
   ObservationInput input;
   if (!openObservationInput(observationReader, options.observation, input, error)) {
     return refuse(err, options.observationPath, error);
@@ -148,7 +152,8 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
       options.corrected.ionosphere == IonosphereMode::klobuchar) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o cabecalho de navegacao nao tem ION ALPHA e ION BETA "
-                 "(IONOSPHERIC CORR GPSA e GPSB): sem correcao da ionosfera\n");
+                 "(IONOSPHERIC CORR GPSA e GPSB, ou registro ION G LNAV do RINEX 4): sem "
+                 "correcao da ionosfera\n");
   }
   if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && !input.hasSecondCode) {
     std::fprintf(err,

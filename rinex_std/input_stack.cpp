@@ -61,6 +61,11 @@ ConversionError fault(std::string message) { return ConversionError{0, std::move
 
 ConversionError readFault() { return fault("erro de leitura do arquivo de entrada"); }
 
+// A fault of the input as a whole (its zip's members, a bomb), at no line of the text.
+ConversionError wholeFault(std::string message) {
+  return ConversionError{kNoTextLine, std::move(message)};
+}
+
 // What the first bytes say the stream is compressed with; null for none.
 const char* codecOf(std::string_view head) {
   if (head.size() >= 2 && head[0] == '\x1f' && head[1] == '\x8b') return "gzip";
@@ -88,16 +93,16 @@ struct DecodeLimit {
   unsigned long long out = 0;
   bool check(const char* layer, ConversionError& error) const {
     if (out > kMaxDecodedBytes) {
-      error = fault(std::string(layer) + ": o texto descomprimido passa de " +
-                    std::to_string(kMaxDecodedBytes >> 30) +
-                    " GiB, muito alem de um dia RINEX: recusado");
+      error = wholeFault(std::string(layer) + ": o texto descomprimido passa de " +
+                         std::to_string(kMaxDecodedBytes >> 30) +
+                         " GiB, muito alem de um dia RINEX: recusado");
       return false;
     }
     if (out > kBombCheckFrom && out > kMaxRatio * in) {
-      error = fault(std::string(layer) + ": cada byte comprimido da mais de " +
-                    std::to_string(kMaxRatio) +
-                    " bytes de texto, o que nenhum RINEX faz: parece uma bomba de "
-                    "descompressao, recusado");
+      error = wholeFault(std::string(layer) + ": cada byte comprimido da mais de " +
+                         std::to_string(kMaxRatio) +
+                         " bytes de texto, o que nenhum RINEX faz: parece uma bomba de "
+                         "descompressao, recusado");
       return false;
     }
     return true;
@@ -296,14 +301,15 @@ bool wrapCodecs(std::unique_ptr<ByteSource>& top, std::string& description,
     const char* codec = codecOf(head);
     if (codec == nullptr) {
       if (isZip(head)) {
-        error = fault("arquivo zip dentro de um arquivo comprimido: descomprima o de fora antes");
+        error =
+            wholeFault("arquivo zip dentro de um arquivo comprimido: descomprima o de fora antes");
         return false;
       }
       return true;
     }
     if (depth == kMaxCodecLayers) {
-      error = fault("mais de " + std::to_string(kMaxCodecLayers) +
-                    " camadas de compressao uma dentro da outra: recusado");
+      error = wholeFault("mais de " + std::to_string(kMaxCodecLayers) +
+                         " camadas de compressao uma dentro da outra: recusado");
       return false;
     }
     if (!description.empty()) description += " > ";
@@ -353,9 +359,9 @@ class HatanakaSource : public ByteSource {
       }
       decoded_ += out_.size();
       if (decoded_ > kMaxDecodedBytes) {
-        error = fault("Hatanaka (CRINEX): o texto decodificado passa de " +
-                      std::to_string(kMaxDecodedBytes >> 30) +
-                      " GiB, muito alem de um dia RINEX: recusado");
+        error = wholeFault("Hatanaka (CRINEX): o texto decodificado passa de " +
+                           std::to_string(kMaxDecodedBytes >> 30) +
+                           " GiB, muito alem de um dia RINEX: recusado");
         return false;
       }
     }
@@ -628,27 +634,27 @@ bool chooseMember(std::FILE* file, long long start, const InputChoice& choice, Z
     member.name = archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
     const auto type = archive_entry_filetype(entry);
     if (type == AE_IFDIR) {
-      error = fault("o zip tem uma pasta (" + member.name + "): so arquivos sao lidos dele");
+      error = wholeFault("o zip tem uma pasta (" + member.name + "): so arquivos sao lidos dele");
       return false;
     }
     if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
-      error = fault("o zip tem um link (" + member.name + "): so arquivos sao lidos dele");
+      error = wholeFault("o zip tem um link (" + member.name + "): so arquivos sao lidos dele");
       return false;
     }
     if (type != AE_IFREG && type != 0) {
-      error = fault("o zip tem um membro que nao e um arquivo comum (" + member.name + ")");
+      error = wholeFault("o zip tem um membro que nao e um arquivo comum (" + member.name + ")");
       return false;
     }
     if (archive_entry_is_encrypted(entry)) {
-      error = fault("o membro " + member.name +
-                    " do zip e cifrado (tem senha): o tavorin nao le arquivos cifrados");
+      error = wholeFault("o membro " + member.name +
+                         " do zip e cifrado (tem senha): o tavorin nao le arquivos cifrados");
       return false;
     }
     if (archive_entry_size_is_set(entry) &&
         static_cast<unsigned long long>(archive_entry_size(entry)) > kMaxDecodedBytes) {
-      error = fault("o membro " + member.name + " do zip diz ter " +
-                    std::to_string(archive_entry_size(entry)) +
-                    " bytes, muito alem de um dia RINEX: recusado");
+      error = wholeFault("o membro " + member.name + " do zip diz ter " +
+                         std::to_string(archive_entry_size(entry)) +
+                         " bytes, muito alem de um dia RINEX: recusado");
       return false;
     }
     std::unique_ptr<ByteSource> top = std::make_unique<BorrowedSource>(zip);
@@ -692,19 +698,19 @@ bool chooseMember(std::FILE* file, long long start, const InputChoice& choice, Z
   }
   const std::string all = memberList(members, MemberKind::notRinex, true);
   if (choice.member.empty() && choice.role == InputRole::any) {
-    error = fault(fitting.empty()
-                      ? std::string("o zip esta vazio")
-                      : "o zip tem varios arquivos (" + all + "): escolha um com --membro NOME");
+    error = wholeFault(fitting.empty() ? std::string("o zip esta vazio")
+                                       : "o zip tem varios arquivos (" + all +
+                                             "): escolha um com --membro NOME");
   } else if (fitting.empty()) {
-    error = fault("o zip nao tem arquivo " + wanted + " (membros: " + all + ")");
+    error = wholeFault("o zip nao tem arquivo " + wanted + " (membros: " + all + ")");
   } else {
     std::string several;
     for (const ZipMember* member : fitting) {
       if (!several.empty()) several += ", ";
       several += member->name;
     }
-    error = fault("o zip tem mais de um arquivo " + wanted + " (" + several +
-                  "): escolha um com --membro NOME");
+    error = wholeFault("o zip tem mais de um arquivo " + wanted + " (" + several +
+                       "): escolha um com --membro NOME");
   }
   return false;
 }
@@ -720,19 +726,21 @@ bool openInputStack(std::FILE* file, long long startOffset, std::string_view fir
                     const InputChoice& choice, InputStack& stack, ConversionError& error) {
   if (isZip(firstBytes)) {
     if (startOffset < 0) {
-      error = fault("arquivo zip lido de um fluxo que nao volta ao inicio: de o arquivo");
+      error = wholeFault("arquivo zip lido de um fluxo que nao volta ao inicio: de o arquivo");
       return false;
     }
     ZipMember chosen;
-    if (!chooseMember(file, startOffset, choice, chosen, error)) return false;
+    // Faults of the zip's structure or of a member's start are at no line of the text.
     auto zip = std::make_unique<ZipSource>(file, startOffset);
-    if (!zip->open(error)) return false;
     archive_entry* entry = nullptr;
-    for (long index = 0; index <= chosen.index; ++index) {
-      if (!zip->next(entry, error)) {
-        if (error.message.empty()) error = fault("arquivo zip corrompido");
-        return false;
-      }
+    bool opened = chooseMember(file, startOffset, choice, chosen, error) && zip->open(error);
+    for (long index = 0; opened && index <= chosen.index; ++index) {
+      opened = zip->next(entry, error);
+      if (!opened && error.message.empty()) error.message = "arquivo zip corrompido";
+    }
+    if (!opened) {
+      error.line = kNoTextLine;
+      return false;
     }
     stack.top = std::move(zip);
     stack.description = "zip (membro " + chosen.name + ")";

@@ -146,3 +146,19 @@ bool readNextLine(LineReader& reader, std::string_view& line, ConversionError& e
     if (!refill(reader, error)) return false;
   }
 }
+
+bool readNextText(LineReader& reader, std::string_view& text, ConversionError& error) {
+  if (reader.file == nullptr) {
+    if (reader.begin >= reader.text.size()) return false;
+    text = reader.text.substr(reader.begin);
+    reader.begin = reader.text.size();
+    return true;
+  }
+  while (reader.begin == reader.end) {
+    if (reader.streamDone) return false;
+    if (!refill(reader, error)) return false;
+  }
+  text = std::string_view(reader.buffer.data() + reader.begin, reader.end - reader.begin);
+  reader.begin = reader.end;
+  return true;
+}

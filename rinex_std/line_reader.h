@@ -80,6 +80,10 @@ LineReader makeLineReader(std::string_view text);
 // kMaxLineLength or the stream fails.
 bool readNextLine(LineReader& reader, std::string_view& line, ConversionError& error);
 
+// The next piece of the text as it is, line ends included, for a caller that copies it
+// (lines are not counted): false at the end, or with error when a layer fails.
+bool readNextText(LineReader& reader, std::string_view& text, ConversionError& error);
+
 // The unread input already in memory, without reading more: it may stop inside a line, and
 // is empty before the first read and at the end. Lets a caller that knows how long the next
 // line should be check it in place (inline: it is called for every line).
