@@ -251,7 +251,7 @@ class FilterSource : public ByteSource {
         done_ = true;
         return true;
       }
-      if (status < ARCHIVE_WARN) return refuse(error);
+      if (status != ARCHIVE_OK) return refuse(error);
       block_ = static_cast<const char*>(block);
       blockLeft_ = size;
     }
@@ -535,7 +535,8 @@ class ZipSource : public ByteSource {
         memberDone_ = true;
         return true;
       }
-      if (status < ARCHIVE_WARN) return refuse(error, member_);
+      // A warning here is a member whose CRC-32 or length disagrees: refused too.
+      if (status != ARCHIVE_OK) return refuse(error, member_);
       block_ = static_cast<const char*>(block);
       blockLeft_ = size;
     }
@@ -669,26 +670,17 @@ bool chooseMember(std::FILE* file, long long start, const InputChoice& choice, Z
   }
   if (!error.message.empty()) return false;
 
+  std::string wanted = choice.role == InputRole::observation  ? "de observacao"
+                       : choice.role == InputRole::navigation ? "de navegacao GPS (ou mista)"
+                                                              : "";
+  if (!choice.member.empty()) wanted = "de nome " + choice.member;
   std::vector<const ZipMember*> fitting;
-  std::string wanted;
   for (const ZipMember& member : members) {
-    bool fits = false;
-    switch (choice.role) {
-      case InputRole::observation:
-        fits = member.kind == MemberKind::observation;
-        wanted = "de observacao";
-        break;
-      case InputRole::navigation:
-        fits = member.kind == MemberKind::navigation;
-        wanted = "de navegacao GPS (ou mista)";
-        break;
-      case InputRole::any:
-        fits = true;
-        break;
-    }
+    bool fits = choice.role == InputRole::any ||
+                (choice.role == InputRole::observation && member.kind == MemberKind::observation) ||
+                (choice.role == InputRole::navigation && member.kind == MemberKind::navigation);
     if (!choice.member.empty()) {
       fits = member.name == choice.member || lastPart(member.name) == choice.member;
-      wanted = "de nome " + choice.member;
     }
     if (fits) fitting.push_back(&member);
   }
