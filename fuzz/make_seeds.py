@@ -6,12 +6,15 @@ Each target gets a folder under --out holding its seeds in the layout its harnes
 Large files are cut at a line end so that seeds stay within the fuzzers' input size.
 """
 import argparse
+import bz2
 import gzip
+import io
 import hashlib
 import pathlib
 import re
 import shutil
 import sys
+import zipfile
 
 READER_LIMIT = 32768      # bytes of one reader seed
 MENU_FILE_LIMIT = 24576   # bytes of each file inside a menu seed
@@ -43,6 +46,14 @@ def kind_of(path, head):
     if re.search(r"\.\d\d[ngp]$", name):
         return "nav"
     return None
+
+
+def zipped(data):
+    """The bytes as the one member of a zip."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(zipfile.ZipInfo("a", (2020, 1, 1, 0, 0, 0)), data)
+    return buffer.getvalue()
 
 
 def cut(data, limit):
@@ -134,6 +145,20 @@ def main():
     write_seeds(args.out / "fuzz_line_reader",
                 [b"\x00" + d for d in texts] + [b"\x01" + s for s in streams] +
                 [b"\x01" + s[:len(s) // 2] for s in streams[:4]])
+
+    # The layers: files as they are and compressed or zipped here (byte 0 even), and the
+    # Hatanaka fixture's text after its two CRINEX lines (byte 0 odd).
+    layered = []
+    for d in (obs + nav)[:6]:
+        layered += [d, gzip.compress(d, mtime=0), bz2.compress(d), zipped(d)]
+    crinex = args.fixtures / "archives" / "exem1371.23d"
+    crx = [crinex.read_bytes()] if crinex.exists() else []
+    layered += crx + [gzip.compress(c, mtime=0) for c in crx]
+    hatanaka = [b"\n".join(c.split(b"\n")[2:]) for c in crx]
+    write_seeds(args.out / "fuzz_input_layers",
+                [bytes([0, role]) + d for d in layered for role in (0, 1, 2)] +
+                [bytes([1, 0]) + cut(h, 16384) for h in hatanaka] +
+                [bytes([1, 0]) + cut(h, 2048) for h in hatanaka])
 
     # The lab's pipeline: a code byte, then matched pairs (and a few mismatched ones).
     lab = [bytes([c]) + cut(o, MENU_FILE_LIMIT) + SEPARATOR + cut(n, MENU_FILE_LIMIT)
