@@ -740,5 +740,6 @@ bool openInputStack(std::FILE* file, long long startOffset, std::string_view fir
     stack.top = std::make_unique<FileSource>(file);
     stack.top->pushBack(firstBytes);
   }
-  return wrapCodecs(stack.top, stack.description, error) && wrapHatanaka(stack, error);
+  return wrapCodecs(stack.top, stack.description, error) &&
+         (!choice.decodeHatanaka || wrapHatanaka(stack, error));
 }

@@ -32,6 +32,8 @@ enum class InputRole { any, observation, navigation };
 struct InputChoice {
   InputRole role = InputRole::any;
   std::string member;  // when not empty, the member of this name (or of this last part)
+  // False serves a CRINEX text as it is, undecoded: for measuring the decoder's own cost.
+  bool decodeHatanaka = true;
 };
 
 // The layers between the stream and the text (input_stack.h), defined where they are used.
