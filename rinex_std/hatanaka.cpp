@@ -23,9 +23,9 @@ constexpr std::string_view kProgramLabel = "CRINEX PROG / DATE";
 
 // One difference chain: y[k] is the k-th difference at the last epoch, y[0] the value.
 struct Arc {
-  std::int64_t y[kOrders];
-  std::int8_t declared;  // order given by "N&"; -1 when the field is blank or never started
-  std::int8_t reached;   // order of the differences now coming in, rising to declared
+  std::int64_t y[kOrders] = {};
+  std::int8_t declared = -1;  // order given by "N&"; -1 when the field is blank or not started
+  std::int8_t reached = 0;    // order of the differences now coming in, rising to declared
 };
 
 struct Satellite {
@@ -336,11 +336,13 @@ bool takeEpochLine(HatanakaState& s, std::string_view line, std::string& out,
 
   const std::size_t listEnd = listAt + 3 * static_cast<std::size_t>(s.count);
   if ((s.count > 0 && s.epochLength != listEnd) || (s.count == 0 && s.epochLength > listAt)) {
-    const long listed =
-        s.epochLength > listAt ? static_cast<long>((s.epochLength - listAt + 2) / 3) : 0;
+    const std::size_t columns = s.epochLength > listAt ? s.epochLength - listAt : 0;
+    if (columns % 3 != 0) {
+      return fail(s, message, "a lista de satelites da epoca termina no meio de um satelite");
+    }
     return fail(s, message,
                 "a epoca diz " + std::to_string(s.count) + " satelites e a sua lista tem " +
-                    std::to_string(listed));
+                    std::to_string(columns / 3));
   }
   ++s.dataEpochs;
   for (int i = 0; i < s.count; ++i) {
