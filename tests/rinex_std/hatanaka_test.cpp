@@ -116,6 +116,55 @@ TEST(Hatanaka, EpochIsGivenOutOnlyWhenItsLastSatelliteIsIn) {
   EXPECT_TRUE(finishHatanaka(decoder, message)) << message;
 }
 
+// Every length of value, both signs, read where fewer than eight characters are left on the
+// line and where more are, written as F14.3 (wider past 14 characters, as printf does).
+TEST(Hatanaka, ValuesOfEveryLengthKeepTheirDigits) {
+  struct Case {
+    const char* value;
+    const char* field;
+  };
+  const Case kCases[] = {
+      {"0", "         0.000"},
+      {"1", "         0.001"},
+      {"-1", "        -0.001"},
+      {"-999", "        -0.999"},
+      {"1000", "         1.000"},
+      {"-1000", "        -1.000"},
+      {"123456", "       123.456"},
+      {"1234567", "      1234.567"},
+      {"12345678", "     12345.678"},
+      {"-12345678", "    -12345.678"},
+      {"123456789", "    123456.789"},
+      {"100000000000", " 100000000.000"},
+      {"999999999999", " 999999999.999"},
+      {"-999999999999", "-999999999.999"},
+      {"1000000000000", "1000000000.000"},
+      {"-1000000000000", "-1000000000.000"},
+      {"1234567890123456", "1234567890123.456"},
+      {"123456789012345678", "123456789012345.678"},
+      {"-123456789012345678", "-123456789012345.678"},
+  };
+  std::string text = header("3.0                 COMPACT RINEX FORMAT", "CRINEX VERS   / TYPE") +
+                     header("hand-written", "CRINEX PROG / DATE") +
+                     header("     3.04           OBSERVATION DATA    G", "RINEX VERSION / TYPE") +
+                     header("G    2 C1C L1C", "SYS / # / OBS TYPES") + header("", "END OF HEADER");
+  std::string expected;
+  for (const Case& c : kCases) {
+    text += kEpoch3 + "\n0&" + c.value + "\n";
+    text += std::string(kEpoch3).replace(0, 1, " ") + "\n0&" + c.value + " 0&0     \n";
+    expected += std::string("G01") + c.field + "\n";
+    expected += std::string("G01") + c.field + "           0.000\n";
+  }
+  const Decoding decoding = decodeText(text);
+  ASSERT_EQ(decoding.failedLine, 0) << decoding.message;
+  std::string fields;
+  std::istringstream lines(decoding.text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("G01", 0) == 0) fields += line + "\n";
+  }
+  EXPECT_EQ(fields, expected);
+}
+
 TEST(Hatanaka, BrokenInputIsRefusedWithItsReason) {
   struct Case {
     const char* label;
