@@ -17,6 +17,8 @@ READER_LIMIT = 32768      # bytes of one reader seed
 MENU_FILE_LIMIT = 24576   # bytes of each file inside a menu seed
 SEPARATOR = b"\n~~~\n"    # the menu target's part separator
 MAX_EPOCHS = 30
+CRINEX_LABEL = b"CRINEX VERS   / TYPE"
+CRINEX_FILE_LIMIT = 200000  # bytes of a Hatanaka file taken from a --crinex folder
 
 MENU_SCRIPTS = [
     b"1 o 30 3 n 2 4 5 1 r 0",
@@ -94,6 +96,8 @@ def main():
     parser.add_argument("--fixtures", type=pathlib.Path, required=True)
     parser.add_argument("--source", type=pathlib.Path, action="append", default=[],
                         help="another folder of RINEX files (absent folders are skipped)")
+    parser.add_argument("--crinex", type=pathlib.Path, action="append", default=[],
+                        help="a folder whose Hatanaka files also seed the decoder's target")
     parser.add_argument("--generator", type=pathlib.Path,
                         help="folder of hostile_data.py, for a generated pair")
     parser.add_argument("--out", type=pathlib.Path, required=True)
@@ -134,6 +138,21 @@ def main():
     write_seeds(args.out / "fuzz_line_reader",
                 [b"\x00" + d for d in texts] + [b"\x01" + s for s in streams] +
                 [b"\x01" + s[:len(s) // 2] for s in streams[:4]])
+
+    # The Hatanaka decoder: every compact RINEX file found (the fixtures' and those of the
+    # --crinex folders), whole or cut at its reader limit, cut in half, and with CR LF ends.
+    crinex = [d for d in files["other"] if CRINEX_LABEL in d[:100]]
+    for folder in args.crinex:
+        if folder.is_dir():
+            for path in sorted(folder.iterdir()):
+                if path.is_file() and path.stat().st_size <= CRINEX_FILE_LIMIT:
+                    data = path.read_bytes()
+                    if CRINEX_LABEL in data[:100]:
+                        crinex.append(data)
+    crinex = [cut(d, READER_LIMIT) for d in crinex]
+    write_seeds(args.out / "fuzz_hatanaka",
+                crinex + [cut(d, len(d) // 2) for d in crinex] +
+                [d.replace(b"\n", b"\r\n") for d in crinex[:4]])
 
     # The lab's pipeline: a code byte, then matched pairs (and a few mismatched ones).
     lab = [bytes([c]) + cut(o, MENU_FILE_LIMIT) + SEPARATOR + cut(n, MENU_FILE_LIMIT)

@@ -174,13 +174,13 @@ bool takeHeaderLine(HatanakaState& s, std::string_view line, std::string& out,
   bool changed = false;
   std::string why;
   if (!takeTypesRecord(s, line, changed, why)) return fail(s, message, why);
-  out.append(line.data(), line.size());
-  out.push_back('\n');
   if (hasLabel(line, "END OF HEADER")) {
     if (!s.sawRinexVersion) return fail(s, message, "cabecalho sem RINEX VERSION / TYPE");
     if (!s.sawTypes) return fail(s, message, "cabecalho sem os tipos de observacao");
     s.phase = Phase::Epoch;
   }
+  out.append(line.data(), line.size());
+  out.push_back('\n');
   return true;
 }
 
