@@ -18,14 +18,18 @@ constexpr int kOrders = kMaxHatanakaOrder + 1;
 // The CRINEX 3 epoch line: 41 columns, then three per satellite.
 constexpr std::size_t kMaxEpochLine = 41 + 3 * kMaxHatanakaSatellites;
 
+// The digit paths read and write eight characters as one 64-bit word, first character in
+// the lowest byte; elsewhere they fall back to one character at a time.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 constexpr std::string_view kVersionLabel = "CRINEX VERS   / TYPE";
 constexpr std::string_view kProgramLabel = "CRINEX PROG / DATE";
 
 // One difference chain: y[k] is the k-th difference at the last epoch, y[0] the value.
 struct Arc {
-  std::int64_t y[kOrders];
-  std::int8_t declared;  // order given by "N&"; -1 when the field is blank or never started
-  std::int8_t reached;   // order of the differences now coming in, rising to declared
+  std::int64_t y[kOrders] = {};
+  std::int8_t declared = -1;  // order given by "N&"; -1 when the field is blank or not started
+  std::int8_t reached = 0;    // order of the differences now coming in, rising to declared
 };
 
 struct Satellite {
@@ -170,13 +174,13 @@ bool takeHeaderLine(HatanakaState& s, std::string_view line, std::string& out,
   bool changed = false;
   std::string why;
   if (!takeTypesRecord(s, line, changed, why)) return fail(s, message, why);
-  out.append(line.data(), line.size());
-  out.push_back('\n');
   if (hasLabel(line, "END OF HEADER")) {
     if (!s.sawRinexVersion) return fail(s, message, "cabecalho sem RINEX VERSION / TYPE");
     if (!s.sawTypes) return fail(s, message, "cabecalho sem os tipos de observacao");
     s.phase = Phase::Epoch;
   }
+  out.append(line.data(), line.size());
+  out.push_back('\n');
   return true;
 }
 
@@ -226,55 +230,137 @@ char* putFixed(char* p, std::int64_t value, int decimals, int width) {
   return p + length;
 }
 
-// Reads an integer of at most 18 digits with an optional minus sign from text[pos], up to a
-// blank or the end.
-bool readInteger(std::string_view text, std::size_t& pos, std::int64_t& value) {
-  const bool negative = pos < text.size() && text[pos] == '-';
-  if (negative) ++pos;
-  const std::size_t first = pos;
-  std::int64_t v = 0;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-    v = v * 10 + (text[pos] - '0');
-    if (++pos - first > 18) return false;
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
   }
-  if (pos == first || (pos < text.size() && text[pos] != ' ')) return false;
-  value = negative ? -v : v;
-  return true;
+};
+constexpr DigitPairs kDigitPairs;
+
+// The eight decimal digits of v < 10^8 as text, the first digit in the lowest byte: halves,
+// quarters and digits split in parallel lanes by multiplications exact in those ranges.
+inline std::uint64_t eightDigits(std::uint32_t v) {
+  std::uint64_t x = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+  const std::uint64_t hundreds = ((x * 5243) >> 19) & 0x0000007F0000007Fu;
+  x = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  x = tens | ((x - tens * 10) << 8);
+  return x | 0x3030303030303030u;
 }
 
-// One value into its chain: a fresh start ("N&value") or the next difference.
-enum class Step { Ok, NotStarted, Overflow };
-Step advance(Arc& arc, std::int64_t value, int startOrder) {
-  if (startOrder >= 0) {
-    arc.declared = static_cast<std::int8_t>(startOrder);
+// An observation (thousandths) as F14.3, the path of every value: written whole, sign
+// slot, nine digits of the integer part, point and fraction, with the leading zeros then
+// blanked by a mask, so that no branch depends on the number of digits.
+char* putObservation(char* p, std::int64_t value) {
+  const std::uint64_t u =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (!kLittleEndian || u >= 1000000000000u) return putFixed(p, value, 3, 14);  // 13 digits+
+  const std::uint64_t whole = u / 1000;
+  const unsigned fraction = static_cast<unsigned>(u % 1000);
+  const int digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) +
+                     (whole >= 100000) + (whole >= 1000000) + (whole >= 10000000) +
+                     (whole >= 100000000);
+  const int blanks = 9 - digits;  // of the nine digit columns p[1] to p[9]
+  std::uint64_t low = eightDigits(static_cast<std::uint32_t>(whole % 100000000));
+  const int lowBlanks = blanks > 1 ? blanks - 1 : 0;  // at most 7
+  const std::uint64_t mask = (std::uint64_t{1} << (8 * lowBlanks)) - 1;
+  low = (low & ~mask) | (0x2020202020202020u & mask);
+  p[0] = ' ';
+  p[1] = blanks > 0 ? ' ' : static_cast<char>('0' + whole / 100000000);
+  std::memcpy(p + 2, &low, 8);
+  p[10] = '.';
+  p[11] = static_cast<char>('0' + fraction / 100);
+  std::memcpy(p + 12, kDigitPairs.text + 2 * (fraction % 100), 2);
+  if (value < 0) p[blanks] = '-';
+  return p + 14;
+}
+
+// Reads the run of digits at q (q moves past it) into v, eight at a time where eight bytes
+// are left: the run's length is found from the bytes' high bits and the digits summed by
+// three multiplications, with no branch on each digit. A run longer than 18 digits is
+// refused by the caller, whatever v then holds.
+inline void readDigits(const char*& q, const char* e, std::uint64_t& v) {
+  while (kLittleEndian && e - q >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, q, 8);
+    // Bit 7 of a byte: set by the subtraction below '0', by the addition above '9'; the
+    // first byte that is no digit sees neither a borrow nor a carry from the ones before.
+    const std::uint64_t high =
+        ((x - 0x3030303030303030u) | (x + 0x4646464646464646u) | x) & 0x8080808080808080u;
+    const int n = high == 0 ? 8 : __builtin_ctzll(high) / 8;  // bytes read first to last
+    if (n == 0) return;
+    std::uint64_t t = (x & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - n));  // leading zeros below
+    t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFu;
+    t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFu;
+    t = (t * 10000 + (t >> 32)) & 0xFFFFFFFFu;
+    static constexpr std::uint64_t kPowers[9] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+    v = v * kPowers[n] + t;
+    q += n;
+    if (n < 8) return;
+  }
+  while (q < e && static_cast<unsigned>(*q - '0') < 10) {
+    v = v * 10 + static_cast<unsigned>(*q - '0');
+    ++q;
+  }
+}
+
+enum class Field { Ok, Unreadable, OrderTooHigh, NotStarted, Overflow };
+
+// Reads the non-blank field at c, "N&value" (a chain starting at order N) or "value" (the
+// next difference), up to a blank or e, into its chain; c ends on the blank or at e. Values
+// have at most 18 digits, so that they and their sums stay within 64 bits or are refused.
+__attribute__((always_inline)) inline Field takeField(const char*& c, const char* e, Arc& arc) {
+  int start = -1;
+  std::int64_t value = 0;
+  for (;;) {
+    const bool negative = c < e && *c == '-';
+    const char* d = c + (negative ? 1 : 0);
+    const char* q = d;
+    std::uint64_t v = 0;
+    readDigits(q, e, v);
+    const std::ptrdiff_t digits = q - d;
+    if (q < e && *q == '&' && start < 0) {
+      if (negative || digits == 0) return Field::Unreadable;
+      if (digits != 1) return Field::OrderTooHigh;
+      start = static_cast<int>(v);
+      c = q + 1;
+      continue;
+    }
+    if (digits == 0 || digits > 18 || (q < e && *q != ' ')) return Field::Unreadable;
+    c = q;
+    value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    break;
+  }
+  if (start >= 0) {
+    arc.declared = static_cast<std::int8_t>(start);
     arc.reached = 0;
     arc.y[0] = value;
-    return Step::Ok;
+    return Field::Ok;
   }
-  if (arc.declared < 0) return Step::NotStarted;
+  if (arc.declared < 0) return Field::NotStarted;
   if (arc.reached < arc.declared) ++arc.reached;
-  int k = arc.reached;
+  const int k = arc.reached;
   arc.y[k] = value;
-  for (; k > 0; --k) {
-    if (__builtin_add_overflow(arc.y[k - 1], arc.y[k], &arc.y[k - 1])) return Step::Overflow;
+  // Each lower difference takes the one above it, carried in a register: reading back the
+  // value just stored would wait on the store at every order.
+  std::int64_t carry = value;
+  for (int i = k - 1; i >= 0; --i) {
+    if (__builtin_add_overflow(arc.y[i], carry, &carry)) return Field::Overflow;
+    arc.y[i] = carry;
   }
-  return Step::Ok;
+  return Field::Ok;
 }
 
-// Reads "N&" at text[pos]: startOrder N, or -1 when the field is a plain difference.
-bool readStart(std::string_view text, std::size_t& pos, int& startOrder, std::string& why) {
-  startOrder = -1;
-  std::size_t k = pos;
-  while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
-  if (k == text.size() || text[k] != '&') return true;
-  if (k - pos != 1) {
-    why = "ordem de diferenca '" + std::string(text.substr(pos, k - pos)) + "' alem da maxima (" +
-          std::to_string(kMaxHatanakaOrder) + ")";
-    return false;
-  }
-  startOrder = text[pos] - '0';
-  pos = k + 1;
-  return true;
+// The digits of the order of a field refused as OrderTooHigh.
+std::string orderText(const char* c, const char* e) {
+  const char* q = c;
+  while (q < e && *q >= '0' && *q <= '9') ++q;
+  return std::string(c, static_cast<std::size_t>(q - c));
 }
 
 std::string satelliteName(const char* id) { return std::string(id, 3); }
@@ -336,11 +422,13 @@ bool takeEpochLine(HatanakaState& s, std::string_view line, std::string& out,
 
   const std::size_t listEnd = listAt + 3 * static_cast<std::size_t>(s.count);
   if ((s.count > 0 && s.epochLength != listEnd) || (s.count == 0 && s.epochLength > listAt)) {
-    const long listed =
-        s.epochLength > listAt ? static_cast<long>((s.epochLength - listAt + 2) / 3) : 0;
+    const std::size_t columns = s.epochLength > listAt ? s.epochLength - listAt : 0;
+    if (columns % 3 != 0) {
+      return fail(s, message, "a lista de satelites da epoca termina no meio de um satelite");
+    }
     return fail(s, message,
                 "a epoca diz " + std::to_string(s.count) + " satelites e a sua lista tem " +
-                    std::to_string(listed));
+                    std::to_string(columns / 3));
   }
   ++s.dataEpochs;
   for (int i = 0; i < s.count; ++i) {
@@ -425,22 +513,23 @@ bool takeClockLine(HatanakaState& s, std::string_view line, std::string& out,
     s.clockGiven = false;
     s.clock.declared = -1;
   } else {
-    std::size_t pos = 0;
-    int startOrder = -1;
-    std::string why;
-    std::int64_t value = 0;
-    if (!readStart(line, pos, startOrder, why)) return fail(s, message, why + " no relogio");
-    if (!readInteger(line, pos, value) || pos != line.size()) {
+    const char* c = line.data();
+    const char* e = c + line.size();
+    const Field field = takeField(c, e, s.clock);
+    if (field == Field::OrderTooHigh) {
+      return fail(s, message,
+                  "ordem de diferenca '" + orderText(line.data(), e) + "' alem da maxima (" +
+                      std::to_string(kMaxHatanakaOrder) + ") no relogio");
+    }
+    if (field == Field::Unreadable || c != e) {
       return fail(s, message,
                   "desvio do relogio do receptor ilegivel: '" + std::string(line) + "'");
     }
-    switch (advance(s.clock, value, startOrder)) {
-      case Step::NotStarted:
-        return fail(s, message, "diferenca do relogio do receptor sem inicializacao ('N&')");
-      case Step::Overflow:
-        return fail(s, message, "desvio do relogio do receptor fora do alcance");
-      case Step::Ok:
-        break;
+    if (field == Field::NotStarted) {
+      return fail(s, message, "diferenca do relogio do receptor sem inicializacao ('N&')");
+    }
+    if (field == Field::Overflow) {
+      return fail(s, message, "desvio do relogio do receptor fora do alcance");
     }
     s.clockGiven = true;
   }
@@ -460,50 +549,45 @@ bool takeDataLine(HatanakaState& s, std::string_view line, std::string& out, std
   const int n = satellite.types;
   Arc* arcs = s.arcs.data() + satellite.arcs;
   char* flags = s.flags.data() + satellite.flags;
-  std::size_t pos = 0;
-  for (int j = 0; j < n; ++j, ++pos) {
+  const char* c = line.data();
+  const char* e = c + line.size();
+  for (int j = 0; j < n; ++j, ++c) {
     Arc& arc = arcs[j];
-    if (pos >= line.size() || line[pos] == ' ') {
+    if (c >= e || *c == ' ') {
       arc.declared = -1;
       continue;
     }
-    int startOrder = -1;
-    std::string why;
-    std::int64_t value = 0;
-    if (!readStart(line, pos, startOrder, why)) {
-      return fail(s, message, why + " (satelite " + satelliteName(id) + ")");
-    }
-    if (!readInteger(line, pos, value)) {
-      return fail(s, message,
-                  "observacao " + std::to_string(j + 1) + " do satelite " + satelliteName(id) +
-                      " ilegivel");
-    }
-    switch (advance(arc, value, startOrder)) {
-      case Step::NotStarted:
+    const char* fieldStart = c;
+    const Field field = takeField(c, e, arc);
+    if (field == Field::Ok) continue;
+    const std::string which =
+        "observacao " + std::to_string(j + 1) + " do satelite " + satelliteName(id);
+    switch (field) {
+      case Field::OrderTooHigh:
         return fail(s, message,
-                    "observacao " + std::to_string(j + 1) + " do satelite " + satelliteName(id) +
-                        ": diferenca sem inicializacao ('N&')");
-      case Step::Overflow:
-        return fail(s, message,
-                    "observacao " + std::to_string(j + 1) + " do satelite " + satelliteName(id) +
-                        " fora do alcance");
-      case Step::Ok:
-        break;
+                    which + ": ordem de diferenca '" + orderText(fieldStart, e) +
+                        "' alem da maxima (" + std::to_string(kMaxHatanakaOrder) + ")");
+      case Field::NotStarted:
+        return fail(s, message, which + ": diferenca sem inicializacao ('N&')");
+      case Field::Overflow:
+        return fail(s, message, which + " fora do alcance");
+      default:
+        return fail(s, message, which + " ilegivel");
     }
   }
-  if (pos < line.size()) {
-    const std::string_view text = line.substr(pos);
+  if (c < e) {
+    const std::string_view text(c, static_cast<std::size_t>(e - c));
     if (text.size() > 2 * static_cast<std::size_t>(n)) {
       return fail(s, message,
                   "satelite " + satelliteName(id) + ": mais indicadores (LLI, sinal) que " +
                       std::to_string(n) + " tipos");
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '&') {
+      const char f = text[i];
+      if (f == '&') {
         flags[i] = ' ';
-      } else if (c != ' ') {
-        flags[i] = c;
+      } else if (f != ' ') {
+        flags[i] = f;
       }
     }
   }
@@ -523,7 +607,7 @@ bool takeDataLine(HatanakaState& s, std::string_view line, std::string& out, std
       std::memset(p, ' ', 16);
       p += 16;
     } else {
-      p = putFixed(p, arcs[j].y[0], 3, 14);
+      p = putObservation(p, arcs[j].y[0]);
       *p++ = flags[2 * j];
       *p++ = flags[2 * j + 1];
     }
