@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
               : command.navigation ? "nav"
                                    : "obs",
               command.input.c_str(), command.output.c_str());
+  if (!command.rinex && decodesInput(reader)) {
+    std::printf("Lido de: %s\n", inputLayers(reader).c_str());
+  }
   if (command.rinex) {
     printRinexTextReport(stdout, textReport);
   } else if (command.navigation) {
