@@ -3,7 +3,9 @@
 # time, best of several runs from the page cache:
 #   1. the Hatanaka layer of the ESBC day (the line reader over the .crx.gz, minus the same
 #      reader serving the CRINEX text undecoded) against gzip -dc of the same file;
-#   2. tavorin-lab's whole ESBC day with the corrected model, on the files as downloaded,
+#   2. gzip alone, the same file decompressed by zlib (the reader's path) and by libarchive's
+#      gzip filter, the reason zlib's path is kept;
+#   3. tavorin-lab's whole ESBC day with the corrected model, on the files as downloaded,
 #      against rnx2rtkp single point on the same day unpacked to plain RINEX.
 # Peak memory (maximum resident set) beside each. Exits 77 without the peer corpus or
 # rnx2rtkp (package rtklib).
@@ -45,6 +47,8 @@ runs = {
     "gzip": ["gzip", "-dc", obs],
     "layers": [layers, obs, "1"],
     "compact": [layers, "--compacto", obs, "1"],
+    "zlib": [layers, "--gzip-zlib", obs, "1"],
+    "libarchive": [layers, "--gzip-libarchive", obs, "1"],
     "lab": [lab, obs, nav, "--modelo", "completo", "--resumo"],
     "rnx2rtkp": ["rnx2rtkp", "-p", "0", "-o", os.path.join(work, "esbc.pos"),
                  os.path.join(work, "esbc.rnx"), os.path.join(work, "esbc.nav")],
@@ -65,6 +69,9 @@ hatanaka = best["layers"][0] - best["compact"][0]
 row("medida (segundos, melhor de varias)", "tavorin", "referencia", "razao", "meta")
 row("camada Hatanaka do dia ESBC, contra gzip -dc do .crx.gz", "%.3f" % hatanaka,
     "%.3f" % best["gzip"][0], "%.2f" % (hatanaka / best["gzip"][0]), "1")
+row("gzip do .crx.gz pelo zlib, contra o filtro gzip do libarchive",
+    "%.3f" % best["zlib"][0], "%.3f" % best["libarchive"][0],
+    "%.2f" % (best["zlib"][0] / best["libarchive"][0]), "-")
 row("tavorin-lab --modelo completo do dia ESBC, contra rnx2rtkp -p 0",
     "%.3f" % best["lab"][0], "%.3f" % best["rnx2rtkp"][0],
     "%.3f" % (best["lab"][0] / best["rnx2rtkp"][0]), "0.1")
