@@ -1,5 +1,6 @@
 #include "prep/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -78,6 +79,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
   command.navigation = arguments[0] == "nav";
   command.rinex = arguments[0] == "rinex";
   std::vector<std::string> files;
+  std::vector<std::string> given;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument.size() > 1 && argument[0] == '-') {
@@ -97,6 +99,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         message = "falta o valor de " + name;
         return false;
       }
+      // A second value would silently replace the first.
+      if (std::find(given.begin(), given.end(), name) != given.end()) {
+        message = "opcao " + name + " dada duas vezes";
+        return false;
+      }
+      given.push_back(name);
       const std::string value =
           equals == std::string::npos ? arguments[++i] : argument.substr(equals + 1);
       if (name == "--membro") {
@@ -160,6 +168,7 @@ const char* usageText() {
          "  --satelites N    satelites por epoca, no maximo, de 1 a 99 (padrao 20, a\n"
          "                   capacidade do programa); ficam os primeiros na ordem do\n"
          "                   arquivo, porque escolher por elevacao exigiria as orbitas\n"
+         "  --membro NOME    de um zip, o arquivo de nome NOME (sem ela, o de observacao)\n"
          "\n"
          "nav  navegacao: so registros GPS; um branco antes de cada valor; a ultima\n"
          "     linha de orbita sempre com os quatro valores. Do RINEX 4, os registros\n"
