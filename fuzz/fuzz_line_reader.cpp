@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "rinex_std/hatanaka.h"
+#include "rinex_std/input_stack.h"
 #include "rinex_std/line_reader.h"
 
 namespace {
@@ -50,11 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* text = data + 1;
   const std::size_t length = size - 1;
   if (data[0] % 2 == 0) {
-    // A CRINEX text is decoded from a stream, not from memory: the two read apart.
-    const std::string_view asText(reinterpret_cast<const char*>(text), length);
-    std::string_view first = asText.substr(0, asText.find('\n'));
-    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
-    if (isCrinexFirstLine(first)) return 0;
+    // A text that is itself compressed, zipped or CRINEX is decoded from a stream, not from
+    // memory: the two read apart.
+    if (hasInputLayer(std::string_view(reinterpret_cast<const char*>(text), length))) return 0;
     const std::string packed = gzipped(text, length);
     fuzzing::MemoryFile file(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size());
     LineReader stream = makeLineReader(file.get());

@@ -61,6 +61,17 @@ ConversionError fault(std::string message) { return ConversionError{0, std::move
 
 ConversionError readFault() { return fault("erro de leitura do arquivo de entrada"); }
 
+// Text from the input (a zip member's name, a field the decoder quotes) as a message may
+// hold it: printable ASCII, other bytes as '?', and no longer than a line.
+std::string printable(std::string_view text, std::size_t longest = 120) {
+  std::string out;
+  for (const char c : text.substr(0, longest)) {
+    out.push_back(c >= ' ' && c <= '~' ? c : '?');
+  }
+  if (text.size() > longest) out += "...";
+  return out;
+}
+
 // A fault of the input as a whole (its zip's members, a bomb), at no line of the text.
 ConversionError wholeFault(std::string message) {
   return ConversionError{kNoTextLine, std::move(message)};
@@ -374,7 +385,7 @@ class HatanakaSource : public ByteSource {
  private:
   static bool refuse(ConversionError& error, long line, const std::string& message) {
     error = ConversionError{kNoTextLine, "Hatanaka (CRINEX), linha " + std::to_string(line) +
-                                             " do texto compactado: " + message};
+                                             " do texto compactado: " + printable(message, 400)};
     return false;
   }
   // The next compressed line without its line end; more is false at the end.
@@ -452,7 +463,8 @@ enum class MemberKind { observation, navigation, otherRinex, notRinex };
 
 struct ZipMember {
   long index = 0;
-  std::string name;
+  std::string name;   // as the zip holds it
+  std::string shown;  // as messages print it
   MemberKind kind = MemberKind::notRinex;
 };
 
@@ -515,7 +527,8 @@ class ZipSource : public ByteSource {
       if (error.message.empty()) error = fault("arquivo zip corrompido");
       return false;
     }
-    member_ = archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
+    member_ = printable(archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry)
+                                                                 : "(sem nome)");
     blockLeft_ = 0;
     memberDone_ = false;
     limit_ = DecodeLimit();
@@ -616,7 +629,7 @@ std::string memberList(const std::vector<ZipMember>& members, MemberKind kind, b
   for (const ZipMember& member : members) {
     if (!all && member.kind != kind) continue;
     if (!list.empty()) list += ", ";
-    list += member.name;
+    list += member.shown;
   }
   return list.empty() ? std::string("nenhum") : list;
 }
@@ -632,28 +645,30 @@ bool chooseMember(std::FILE* file, long long start, const InputChoice& choice, Z
   for (long index = 0; zip.next(entry, error); ++index) {
     ZipMember member;
     member.index = index;
-    member.name = archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
+    const char* const path = archive_entry_pathname(entry);
+    member.name = path != nullptr ? std::string(path) : std::string();
+    member.shown = printable(path != nullptr ? path : "(sem nome)");
     const auto type = archive_entry_filetype(entry);
     if (type == AE_IFDIR) {
-      error = wholeFault("o zip tem uma pasta (" + member.name + "): so arquivos sao lidos dele");
+      error = wholeFault("o zip tem uma pasta (" + member.shown + "): so arquivos sao lidos dele");
       return false;
     }
     if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
-      error = wholeFault("o zip tem um link (" + member.name + "): so arquivos sao lidos dele");
+      error = wholeFault("o zip tem um link (" + member.shown + "): so arquivos sao lidos dele");
       return false;
     }
     if (type != AE_IFREG && type != 0) {
-      error = wholeFault("o zip tem um membro que nao e um arquivo comum (" + member.name + ")");
+      error = wholeFault("o zip tem um membro que nao e um arquivo comum (" + member.shown + ")");
       return false;
     }
     if (archive_entry_is_encrypted(entry)) {
-      error = wholeFault("o membro " + member.name +
+      error = wholeFault("o membro " + member.shown +
                          " do zip e cifrado (tem senha): o tavorin nao le arquivos cifrados");
       return false;
     }
     if (archive_entry_size_is_set(entry) &&
         static_cast<unsigned long long>(archive_entry_size(entry)) > kMaxDecodedBytes) {
-      error = wholeFault("o membro " + member.name + " do zip diz ter " +
+      error = wholeFault("o membro " + member.shown + " do zip diz ter " +
                          std::to_string(archive_entry_size(entry)) +
                          " bytes, muito alem de um dia RINEX: recusado");
       return false;
@@ -662,7 +677,7 @@ bool chooseMember(std::FILE* file, long long start, const InputChoice& choice, Z
     std::string codecs;
     std::string_view head;
     if (!wrapCodecs(top, codecs, error) || !top->peek(kMaxCompressedLine + 2, head, error)) {
-      error.message = "membro " + member.name + " do zip: " + error.message;
+      error.message = "membro " + member.shown + " do zip: " + error.message;
       return false;
     }
     member.kind = kindOfText(head);
@@ -699,7 +714,7 @@ bool chooseMember(std::FILE* file, long long start, const InputChoice& choice, Z
     std::string several;
     for (const ZipMember* member : fitting) {
       if (!several.empty()) several += ", ";
-      several += member->name;
+      several += member->shown;
     }
     error = wholeFault("o zip tem mais de um arquivo " + wanted + " (" + several +
                        "): escolha um com --membro NOME");
@@ -735,7 +750,7 @@ bool openInputStack(std::FILE* file, long long startOffset, std::string_view fir
       return false;
     }
     stack.top = std::move(zip);
-    stack.description = "zip (membro " + chosen.name + ")";
+    stack.description = "zip (membro " + chosen.shown + ")";
   } else {
     stack.top = std::make_unique<FileSource>(file);
     stack.top->pushBack(firstBytes);
