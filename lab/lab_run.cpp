@@ -101,8 +101,8 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
       return kExitUsage;
     }
     for (const std::string* other : targets) {
-      // Two outputs of one name would be written over each other; a device may take both.
-      if (other != target && *other == *target && target->rfind("/dev/", 0) != 0) {
+      // Two outputs of one file would be written over each other; a device may take both.
+      if (other != target && !other->empty() && outputsCollide(*target, *other)) {
         std::fprintf(err, "tavorin-lab: %s pedido para duas saidas\n", target->c_str());
         return kExitUsage;
       }
@@ -177,7 +177,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     if (path->empty()) continue;
     if (!openOutputFile(*path, *file)) {
       outputs.discard();
-      std::fprintf(err, "tavorin-lab: nao foi possivel criar %s\n", file->written.c_str());
+      std::fprintf(err, "tavorin-lab: %s\n", openFailureText(*file).c_str());
       return kExitRefused;
     }
   }
@@ -228,8 +228,18 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     outputs.discard();
     return refuse(err, options.observationPath, error);
   }
-  printWarnings(err, options.observationPath, input.reader.warnings, input.reader.warningCount);
   const ObservationCounts& counts = input.reader.counts;
+  if (points.size() == 0) {
+    outputs.discard();
+    error.message = "nenhuma epoca lida: nenhuma epoca com satelite GPS com o codigo " +
+                    input.reader.codeType + " dentro das opcoes dadas";
+    if (counts.stoppedInsideEpoch) {
+      error.message +=
+          "; o arquivo termina dentro da epoca da linha " + std::to_string(counts.cutEpochLine);
+    }
+    return refuse(err, options.observationPath, error);
+  }
+  printWarnings(err, options.observationPath, input.reader.warnings, input.reader.warningCount);
   if (counts.stoppedInsideEpoch) {
     std::fprintf(err,
                  "tavorin-lab: aviso: %s termina dentro da epoca da linha %ld, que fica de fora\n",
@@ -268,7 +278,12 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     writeSvgPlot(outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model->name,
                  referenceText);
   }
-  // Every output closed before any is renamed, so a failed write leaves none of them.
+  // Every output closed before any is renamed, so a failed write leaves none of them; a
+  // standard output that failed fails the run as well (main says so).
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    outputs.discard();
+    return kExitRefused;
+  }
   OutputFile* files[] = {&outputs.csv, &outputs.svg, &outputs.kml};
   for (OutputFile* file : files) {
     if (!file->target.empty() && !closeOutputFile(*file)) {
@@ -284,6 +299,5 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
       written = false;
     }
   }
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) written = false;
   return written ? kExitSuccess : kExitRefused;
 }
