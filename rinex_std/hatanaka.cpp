@@ -6,7 +6,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// Choices where the format leaves room: an event line (flags 2 to 5) is rebuilt like any
+// epoch line and is the one the next line differs from, its special records follow with no
+// clock line, and the chains of the satellites carry across it; flag 6 (cycle slips) has
+// data like 0 and 1. A blank field or clock ends its chain, a satellite absent from the last
+// data epoch starts with no chain and blank flags, and a blank field prints 16 blanks
+// whatever its flags hold. In CRINEX 3 a line beginning with '&' where an epoch line is due
+// is passed on without the '&'.
 
 namespace {
 
@@ -53,11 +62,11 @@ struct HatanakaState {
   bool haveEpoch = false;
   int flag = 0;
   int count = 0;  // satellites of the epoch, or its special records
-  int next = 0;   // satellites read, or special records left
+  int next = 0;   // satellites, or special records, read so far
   long dataEpochs = 0;
   Arc clock{};
   bool clockGiven = false;
-  std::int32_t current[kMaxHatanakaSatellites];  // satellites of the epoch, by slot
+  std::int32_t current[kMaxHatanakaSatellites];  // the epoch's satellites, in ::satellites
   std::int32_t slotOf[kSlots];                   // satellite of each system and PRN, or -1
   std::vector<Satellite> satellites;
   std::vector<Arc> arcs;

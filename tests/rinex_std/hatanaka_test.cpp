@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -297,13 +296,28 @@ TEST(Hatanaka, FirstLineIsToldByItsLabelAtColumn61) {
 std::string peerPath(const std::string& name) { return TAVORIN_PEER_DATA_DIR "/" + name; }
 
 std::string withoutTrailingBlanks(const std::string& text) {
-  return std::regex_replace(text, std::regex(" +\n"), "\n");
+  std::string result;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    result += line + "\n";
+  }
+  return result;
 }
 
-// Values between -1 and 1 written without the zero before the point, as some writers do.
-std::string withoutLeadingZeros(const std::string& text) {
-  return std::regex_replace(std::regex_replace(text, std::regex(" 0\\."), "  ."),
-                            std::regex("-0\\."), " -.");
+// Values between -1 and 1 written without the zero before the point, as some writers do:
+// " 0." becomes "  ." and "-0." becomes " -.", widths kept.
+std::string withoutLeadingZeros(std::string text) {
+  for (std::size_t at = text.find("0."); at != std::string::npos; at = text.find("0.", at + 1)) {
+    if (at == 0) continue;
+    if (text[at - 1] == ' ') {
+      text[at] = ' ';
+    } else if (text[at - 1] == '-') {
+      text[at - 1] = ' ';
+      text[at] = '-';
+    }
+  }
+  return text;
 }
 
 enum class Twin { Identical, TrailingBlanks, LeadingZeros, Prefix };
