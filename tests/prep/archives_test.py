@@ -196,6 +196,8 @@ class OtherArchives(Scratch):
         cases = [
             ("ac660270.18o.Z", "obs", "compress (.Z)", 23),
             ("ab430140.18o.zip", "obs", "zip (membro ab430140.18o)", 9),
+            # Hatanaka files without a plain twin in the corpus.
+            ("KUNZ00CZE.crx", "obs", "Hatanaka (CRINEX)", 13),
         ]
         for name, subcommand, layers, epochs in cases:
             with self.subTest(file=name):
