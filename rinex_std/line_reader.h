@@ -47,7 +47,7 @@ struct InputStackDeleter {
 // What the stream holds is told by its first bytes, whatever the file's name: gzip (every
 // member), bzip2, compress (.Z) and zip are decompressed as they are read, and a text whose
 // first line is CRINEX's is decoded from Hatanaka's compression, so the readers always see
-// the RINEX text. Lines are numbered in that text.
+// the RINEX text. Lines are numbered in that text. A text in memory is taken as it is.
 struct LineReader {
   std::FILE* file = nullptr;  // null: lines come from text
   std::string_view text;
