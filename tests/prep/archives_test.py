@@ -31,6 +31,13 @@ def lab(*args, cwd=None):
                           text=True, timeout=300)
 
 
+def without_run_date(text):
+    """The converted file without its PGM / RUN BY / DATE line, which holds the time of the
+    run (two runs may straddle a second)."""
+    return b"".join(line for line in text.splitlines(keepends=True)
+                    if line[60:79] != b"PGM / RUN BY / DATE")
+
+
 def under_one_name(source, folder, name="dia"):
     """The file linked as folder/name, so that outputs naming their source are alike."""
     folder.mkdir()
@@ -56,7 +63,7 @@ class Scratch(unittest.TestCase):
         folder = self.folder / tag
         name = under_one_name(source, folder)
         self.ok(prep(subcommand, *options, name, "saida", cwd=folder))
-        return (folder / "saida").read_bytes()
+        return without_run_date((folder / "saida").read_bytes())
 
 
 class StationZip(Scratch):
