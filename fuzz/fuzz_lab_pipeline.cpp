@@ -11,9 +11,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "lab/corrected_lab.h"
-#include "lab/lab_input.h"
-#include "lab/positioning_model.h"
+#include "lab/corrected_run.h"
+#include "lab/epoch_source.h"
+#include "lab/navigation_input.h"
+#include "lab/teaching_model.h"
 #include "positioning/epoch_adjustment.h"
 #include "rinex_std/line_reader.h"
 
@@ -34,42 +35,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        ? std::string_view()
                                        : all.substr(cut + std::strlen(kSeparator));
 
-  static DataStore store;
+  static TeachingRun teaching;
+  DataStore& store = *teaching.store;
   fuzzing::resetStore(store);
   ConversionError error;
-  long dropped = 0;
   LineReader navReader = makeLineReader(navText);
-  NavigationReport navigation;
-  if (!loadNavigation(navReader, store, dropped, error, &navigation)) {
+  LabNavigation navigation;
+  if (!loadNavigationFile(navReader, navigation, &store, error)) {
     fuzzing::require(!error.message.empty(), "navigation refused without a message");
     return 0;
   }
   fuzzing::require(store.ephemerisCount >= 0 && store.ephemerisCount <= kMaxEphemerides,
                    "ephemeris count out of range");
+  fuzzing::require(navigation.store.kepler.size() ==
+                       static_cast<std::size_t>(store.ephemerisCount + navigation.teachingDropped),
+                   "the two tables disagree");
   ObservationOptions options;
   options.code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
   options.maxEpochs = 0;
   LineReader obsReader = makeLineReader(obsText);
-  ObservationInput input;
-  if (!openObservationInput(obsReader, options, input, error)) {
+  EpochSource source;
+  if (!openEpochSource(obsReader, options, 0, source, error)) {
     fuzzing::require(!error.message.empty(), "observations refused without a message");
     return 0;
   }
-  store.approx = input.approx;
+  store.approx = ApproxPosition{source.approx[0], source.approx[1], source.approx[2]};
+  setUpTeachingRun(teaching);
   // The corrected model on the same epochs, the residual check on for odd first bytes.
   CorrectedSettings settings;
   settings.raim = (data[0] & 0x10) != 0;
   settings.elevationMask = (data[0] & 0x20) != 0 ? 10.0 : 0.0;
   static CorrectedRun corrected;
-  setUpCorrectedRun(store, ionosphereOf(navigation), settings, corrected);
-  LabEpoch epoch;
-  for (int run = 0; run < kMaxEpochsRun && readNextEpoch(input, epoch, error); ++run) {
+  setUpCorrectedRun(navigation.store, {source.approx[0], source.approx[1], source.approx[2]},
+                    navigation.ionosphere, settings, corrected);
+  MeasurementEpoch epoch;
+  for (int run = 0; run < kMaxEpochsRun && readEpoch(source, epoch, error); ++run) {
+    const EpochResult result = solveTeachingEpoch(teaching, epoch);
     fuzzing::require(
-        epoch.epoch.satelliteCount >= 0 && epoch.epoch.satelliteCount <= kMaxSatellites,
+        store.epochs[0].satelliteCount >= 0 && store.epochs[0].satelliteCount <= kMaxSatellites,
         "satellite count out of range");
-    store.epochs[0] = epoch.epoch;
-    store.epochCount = 1;
-    const EpochResult result = solveDidacticEpoch(store, 0);
     fuzzing::require(result.satellitesUsed >= 0 &&
                          result.satellitesUsed <= result.satellitesObserved &&
                          result.satellitesObserved <= kMaxSatellites,

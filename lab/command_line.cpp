@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "lab/positioning_model.h"
-#include "prep/command_line.h"
 #include "rinex_std/civil_time.h"
 #include "rinex_std/observation_types.h"
+#include "rinex_std/option_values.h"
 #include "rinex_std/rinex_fields.h"
 
 namespace {
@@ -39,10 +39,9 @@ bool readCoordinate(const std::string& text, double& value) {
   return end == text.c_str() + text.size() && std::isfinite(value) && std::fabs(value) < 1e9;
 }
 
-bool takeOption(const std::string& name, const std::vector<std::string>& values,
-                LabOptions& options, std::string& message) {
-  ObservationOptions& obs = options.observation;
-  const std::string value = values.empty() ? std::string() : values[0];
+// The options of what is read: --codigo, --inicio, --fim, --intervalo, --epocas.
+bool takeReadingOption(const std::string& name, const std::string& value, ObservationOptions& obs,
+                       std::string& message) {
   if (name == "--codigo") {
     if (!isCodeName(value)) {
       message = "codigo '" + value +
@@ -70,7 +69,56 @@ bool takeOption(const std::string& name, const std::vector<std::string>& values,
       message = "numero de epocas '" + value + "' invalido: um inteiro positivo ou 'todas'";
       return false;
     }
-  } else if (name == "--referencia") {
+  }
+  return true;
+}
+
+// The corrected model's options: --ionosfera, --sem, --mascara, --raim, --detalhe.
+bool takeCorrectedOption(const std::string& name, const std::string& value, LabOptions& options,
+                         std::string& message) {
+  CorrectedSettings& corrected = options.corrected;
+  options.correctedOptionGiven = true;
+  if (name == "--ionosfera") {
+    if (value == "klobuchar") {
+      corrected.ionosphere = IonosphereMode::klobuchar;
+    } else if (value == "livre") {
+      corrected.ionosphere = IonosphereMode::ionosphereFree;
+    } else if (value == "nenhuma") {
+      corrected.ionosphere = IonosphereMode::none;
+    } else {
+      message = "ionosfera '" + value + "' invalida: use klobuchar, livre ou nenhuma";
+      return false;
+    }
+  } else if (name == "--sem") {
+    return parseEffectList(value, corrected.effects, message);
+  } else if (name == "--mascara") {
+    double mask = 0.0;
+    if (!readCoordinate(value, mask) || mask < 0.0 || mask > 90.0) {
+      message = "mascara '" + value + "' invalida: graus de 0 a 90";
+      return false;
+    }
+    corrected.elevationMask = mask;
+  } else if (name == "--raim") {
+    corrected.raim = true;
+  } else if (!readCount(value, 1, 1000000000, options.detailEpoch)) {
+    message = "epoca '" + value + "' invalida em --detalhe: um inteiro positivo";
+    return false;
+  }
+  return true;
+}
+
+bool takeOption(const std::string& name, const std::vector<std::string>& values,
+                LabOptions& options, std::string& message) {
+  const std::string value = values.empty() ? std::string() : values[0];
+  if (name == "--codigo" || name == "--inicio" || name == "--fim" || name == "--intervalo" ||
+      name == "--epocas") {
+    return takeReadingOption(name, value, options.observation, message);
+  }
+  if (name == "--ionosfera" || name == "--sem" || name == "--mascara" || name == "--raim" ||
+      name == "--detalhe") {
+    return takeCorrectedOption(name, value, options, message);
+  }
+  if (name == "--referencia") {
     for (int k = 0; k < 3; ++k) {
       if (!readCoordinate(values[k], options.reference[k])) {
         message = "coordenada '" + values[k] + "' invalida em --referencia: X Y Z em metros";
@@ -89,41 +137,8 @@ bool takeOption(const std::string& name, const std::vector<std::string>& values,
     options.model = value;
   } else if (name == "--resumo") {
     options.summaryOnly = true;
-  } else if (name == "--ionosfera") {
-    CorrectedSettings& corrected = options.corrected;
-    if (value == "klobuchar") {
-      corrected.ionosphere = IonosphereMode::klobuchar;
-    } else if (value == "livre") {
-      corrected.ionosphere = IonosphereMode::ionosphereFree;
-    } else if (value == "nenhuma") {
-      corrected.ionosphere = IonosphereMode::none;
-    } else {
-      message = "ionosfera '" + value + "' invalida: use klobuchar, livre ou nenhuma";
-      return false;
-    }
-    options.correctedOptionGiven = true;
-  } else if (name == "--sem") {
-    if (!parseEffectList(value, options.corrected.effects, message)) return false;
-    options.correctedOptionGiven = true;
-  } else if (name == "--mascara") {
-    double mask = 0.0;
-    if (!readCoordinate(value, mask) || mask < 0.0 || mask > 90.0) {
-      message = "mascara '" + value + "' invalida: graus de 0 a 90";
-      return false;
-    }
-    options.corrected.elevationMask = mask;
-    options.correctedOptionGiven = true;
-  } else if (name == "--raim") {
-    options.corrected.raim = true;
-    options.correctedOptionGiven = true;
   } else if (name == "--orcamento") {
     options.budget = true;
-  } else if (name == "--detalhe") {
-    if (!readCount(value, 1, 1000000000, options.detailEpoch)) {
-      message = "epoca '" + value + "' invalida em --detalhe: um inteiro positivo";
-      return false;
-    }
-    options.correctedOptionGiven = true;
   } else if (value.empty()) {
     message = "nome de arquivo vazio em " + name;
     return false;
@@ -186,12 +201,12 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
     }
     if (!takeOption(name, values, options, message)) return false;
   }
-  if (files.size() != 2) {
+  if (files.size() < 2) {
     message = "esperados 2 arquivos (OBS NAV), recebidos " + std::to_string(files.size());
     return false;
   }
   options.observationPath = files[0];
-  options.navigationPath = files[1];
+  options.navigationPaths.assign(files.begin() + 1, files.end());
   if (options.correctedOptionGiven && options.model != "completo") {
     message = "--ionosfera, --sem, --mascara, --raim e --detalhe valem com --modelo completo";
     return false;
@@ -210,14 +225,15 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
 
 std::string labUsageText() {
   std::string text =
-      "Uso: tavorin-lab OBS NAV [opcoes]\n"
+      "Uso: tavorin-lab OBS NAV [NAV...] [opcoes]\n"
       "     tavorin-lab --help\n"
       "\n"
       "Processa todas as epocas de um arquivo RINEX de observacao (2.10/2.11, 3.02 a\n"
       "3.05 ou 4, GPS) com um arquivo de navegacao GPS (RINEX 2, 3 ou 4): uma linha\n"
       "por epoca (semana GPS e segundos da semana, data e hora, satelites usados, PDOP,\n"
       "RMS dos residuos, sigma a posteriori, E/N/U em relacao a referencia, iteracoes,\n"
-      "estado) e um resumo estatistico.\n"
+      "estado) e um resumo estatistico. Varios arquivos de navegacao (dias seguidos,\n"
+      "por exemplo) sao lidos um depois do outro.\n"
       "\n"
       "OBS e NAV podem vir compactados pelo metodo Hatanaka (CRINEX), comprimidos com\n"
       "gzip, bzip2 ou compress (.Z) ou dentro de um zip, reconhecidos pelo conteudo:\n"

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "lab/corrected_lab.h"
-#include "prep/obs_converter.h"
+#include "lab/corrected_run.h"
+#include "rinex_std/observation_reader.h"
 
 struct LabOptions {
   bool help = false;
   std::string observationPath;
-  std::string navigationPath;
-  ObservationOptions observation;  // code, window, interval and epoch limit (0: all)
+  std::vector<std::string> navigationPaths;  // read one after another
+  ObservationOptions observation;            // code, window, interval and epoch limit (0: all)
   bool hasReference = false;
   double reference[3] = {0.0, 0.0, 0.0};  // m, ECEF
   std::string model = "didatico";
@@ -24,7 +24,7 @@ struct LabOptions {
   int detailEpoch = 0;                // --detalhe N, from 1; 0 for none
 };
 
-// Parses the arguments after the program name: OBS NAV and the options in any order, each
+// Parses the arguments after the program name: OBS NAV [NAV...] and the options in any order, each
 // as "--opcao valor" or "--opcao=valor". False with a Portuguese message for anything it
 // cannot take; --help (or -h, --ajuda) anywhere asks for the usage text.
 bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& options,

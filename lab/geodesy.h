@@ -18,3 +18,10 @@ struct EastNorthUp {
 
 // The ECEF difference (dx, dy, dz) in the local frame at the given geodetic point.
 EastNorthUp ecefToEastNorthUp(double dx, double dy, double dz, const Geodetic& at);
+
+// Where the east-north-up frame sits and where its origin came from.
+struct Reference {
+  double x, y, z;  // m, ECEF
+  Geodetic geodetic;
+  bool fromHeader;  // the header's approximate position, not --referencia
+};

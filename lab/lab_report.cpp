@@ -2,17 +2,70 @@
 
 #include <cmath>
 
+#include "format/number_format.h"
+
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// A number in a fixed-width field, or a dash when the epoch has none.
-void writeNumber(std::FILE* out, const char* format, int width, double value) {
-  if (std::isfinite(value)) {
-    std::fprintf(out, format, value);
-  } else {
-    std::fprintf(out, "%*s", width, "-");
+// A table field at out as " %<width>.<precision>f", or blanks and a dash when there is no
+// value. Returns the end.
+char* writeField(char* out, double value, int precision, int width, bool blank = true) {
+  if (blank) *out++ = ' ';
+  if (std::isfinite(value)) return number_format::fixed(out, value, precision, width);
+  for (int k = 1; k < width; ++k) *out++ = ' ';
+  *out++ = '-';
+  return out;
+}
+
+// Two digits of a value of 0 to 99 at out.
+inline char* writeTwoDigits(char* out, long long value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+// "%<width>d" at out (the table's counts: fast for 0 to 9999). Returns the end.
+char* writeInteger(char* out, long long value, int width) {
+  if (value < 0 || value > 9999) return number_format::integer(out, value, width);
+  const int digits = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+  for (int k = digits; k < width; ++k) *out++ = ' ';
+  if (digits == 4) return writeTwoDigits(writeTwoDigits(out, value / 100), value % 100);
+  if (digits == 3) {
+    *out++ = static_cast<char>('0' + value / 100);
+    return writeTwoDigits(out, value % 100);
   }
+  if (digits == 2) return writeTwoDigits(out, value);
+  *out = static_cast<char>('0' + value);
+  return out + 1;
+}
+
+// "%0<width>d" at out: zeros after the sign up to the width. Returns the end.
+char* writeZeroPadded(char* out, long long value, int width) {
+  if (width == 2 && value >= 0 && value < 100) return writeTwoDigits(out, value);
+  if (width == 4 && value >= 0 && value < 10000) {
+    return writeTwoDigits(writeTwoDigits(out, value / 100), value % 100);
+  }
+  char digits[24];
+  char* end = number_format::integer(digits, value < 0 ? -value : value);
+  int length = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
+  if (value < 0) *out++ = '-';
+  for (; length < width; ++length) *out++ = '0';
+  for (const char* d = digits; d < end; ++d) *out++ = *d;
+  return out;
+}
+
+// "%06.3f" of the seconds at out: blank-padded, as printf pads what is not finite.
+char* writeSeconds(char* out, double second) {
+  if (!std::isfinite(second)) return number_format::fixed(out, second, 3, 6);
+  char digits[number_format::kMaxConversion];
+  const bool negative = std::signbit(second);
+  char* end = number_format::fixed(digits, negative ? -second : second, 3);
+  int length = static_cast<int>(end - digits) + (negative ? 1 : 0);
+  if (negative) *out++ = '-';
+  for (; length < 6; ++length) *out++ = '0';
+  for (const char* d = digits; d < end; ++d) *out++ = *d;
+  return out;
 }
 
 void writeCsvNumber(std::FILE* out, const char* format, double value) {
@@ -38,20 +91,42 @@ void writeEpochHeading(std::FILE* out) {
       out);
 }
 
-void writeEpochLine(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                     const EastNorthUp& enu) {
-  const ObservationEpoch& e = epoch.epoch;
-  std::fprintf(out, "%6ld %11.3f %04d-%02d-%02d %02d:%02d:%06.3f %3d ", epoch.gpsWeek,
-               epoch.secondsOfWeek, epoch.year, e.month, e.day, e.hour, e.minute, epoch.second,
-               outcome.satellitesUsed);
+  const EpochCalendar& e = epoch.calendar;
+  // The whole line gathered, then one write: every conversion's room, the status and blanks.
+  char line[8 * number_format::kMaxConversion + 64];
+  char* p = writeInteger(line, epoch.time.week, 6);
+  *p++ = ' ';
+  p = number_format::fixed(p, epoch.time.secondsOfWeek, 3, 11);
+  *p++ = ' ';
+  p = writeZeroPadded(p, e.year, 4);
+  *p++ = '-';
+  p = writeZeroPadded(p, e.month, 2);
+  *p++ = '-';
+  p = writeZeroPadded(p, e.day, 2);
+  *p++ = ' ';
+  p = writeZeroPadded(p, e.hour, 2);
+  *p++ = ':';
+  p = writeZeroPadded(p, e.minute, 2);
+  *p++ = ':';
+  p = writeSeconds(p, e.second);
+  *p++ = ' ';
+  p = writeInteger(p, outcome.satellitesUsed, 3);
+  *p++ = ' ';
   const bool positioned = hasPosition(outcome.status);
-  writeNumber(out, "%6.2f", 6, positioned ? outcome.pdop : NAN);
-  writeNumber(out, " %7.3f", 8, positioned ? outcome.residualRms : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? outcome.sigma : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? enu.east : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? enu.north : NAN);
-  writeNumber(out, " %8.3f", 9, positioned ? enu.up : NAN);
-  std::fprintf(out, " %2d %s\n", outcome.iterations, statusName(outcome.status));
+  p = writeField(p, positioned ? outcome.pdop : NAN, 2, 6, false);
+  p = writeField(p, positioned ? outcome.residualRms : NAN, 3, 7);
+  p = writeField(p, positioned ? outcome.sigma : NAN, 3, 8);
+  p = writeField(p, positioned ? enu.east : NAN, 3, 8);
+  p = writeField(p, positioned ? enu.north : NAN, 3, 8);
+  p = writeField(p, positioned ? enu.up : NAN, 3, 8);
+  *p++ = ' ';
+  p = writeInteger(p, outcome.iterations, 2);
+  *p++ = ' ';
+  for (const char* name = statusName(outcome.status); *name != '\0'; ++name) *p++ = *name;
+  *p++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
 }
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
@@ -118,12 +193,12 @@ void writeCsvHeading(std::FILE* out) {
       out);
 }
 
-void writeCsvRow(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                  const EastNorthUp& enu) {
-  const ObservationEpoch& e = epoch.epoch;
-  std::fprintf(out, "%ld,%.7f,%04d-%02d-%02d,%02d:%02d:%010.7f,%d,%d", epoch.gpsWeek,
-               epoch.secondsOfWeek, epoch.year, e.month, e.day, e.hour, e.minute, epoch.second,
-               outcome.satellitesObserved, outcome.satellitesUsed);
+  const EpochCalendar& e = epoch.calendar;
+  std::fprintf(out, "%ld,%.7f,%04d-%02d-%02d,%02d:%02d:%010.7f,%d,%d",
+               static_cast<long>(epoch.time.week), epoch.time.secondsOfWeek, e.year, e.month, e.day,
+               e.hour, e.minute, e.second, outcome.satellitesObserved, outcome.satellitesUsed);
   const bool positioned = hasPosition(outcome.status);
   const double none = NAN;
   writeCsvNumber(out, "%.3f", positioned ? outcome.pdop : none);

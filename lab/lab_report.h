@@ -2,22 +2,15 @@
 
 #include <cstdio>
 
-#include "lab/epoch_record.h"
+#include "gnss/measurement_epoch.h"
 #include "lab/geodesy.h"
 #include "lab/lab_summary.h"
 #include "positioning/epoch_result.h"
 #include "rinex_std/observation_reader.h"
 
-// Where the east-north-up frame sits and where its origin came from.
-struct Reference {
-  double x, y, z;  // m, ECEF
-  Geodetic geodetic;
-  bool fromHeader;  // the header's approximate position, not --referencia
-};
-
 // The per-epoch table of standard output: a heading line, then a line an epoch.
 void writeEpochHeading(std::FILE* out);
-void writeEpochLine(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                     const EastNorthUp& enu);
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
@@ -30,7 +23,7 @@ void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const ch
 // CSV: a header row, then a row an epoch; dot decimals, empty fields for values an epoch
 // does not have.
 void writeCsvHeading(std::FILE* out);
-void writeCsvRow(std::FILE* out, const LabEpoch& epoch, const EpochResult& outcome,
+void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                  const EastNorthUp& enu);
 
 // KML: the positioned epochs as one line, in time order, for a map viewer.

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "lab/corrected_lab.h"
+#include "lab/epoch_consumers.h"
+#include "lab/epoch_source.h"
 #include "lab/geodesy.h"
-#include "lab/lab_input.h"
+#include "lab/lab_outputs.h"
 #include "lab/lab_report.h"
-#include "lab/lab_summary.h"
+#include "lab/navigation_input.h"
 #include "lab/positioning_model.h"
-#include "lab/svg_plot.h"
-#include "output/output_file.h"
 
 namespace {
 
@@ -54,16 +53,6 @@ void printWarnings(std::FILE* err, const std::string& file,
   }
 }
 
-// The outputs asked for, opened before any epoch is processed and discarded on failure.
-struct Outputs {
-  OutputFile csv, svg, kml;
-  void discard() {
-    discardOutputFile(csv);
-    discardOutputFile(svg);
-    discardOutputFile(kml);
-  }
-};
-
 // Progress on a terminal only, and only once a run has taken more than a second.
 struct Progress {
   bool terminal = false;
@@ -71,7 +60,7 @@ struct Progress {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last = start;
 
-  void update(std::FILE* err, long epochs, const LabEpoch& epoch) {
+  void update(std::FILE* err, long epochs, const MeasurementEpoch& epoch) {
     if (!terminal || epochs % 64 != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(250)) {
@@ -79,8 +68,8 @@ struct Progress {
     }
     last = now;
     shown = true;
-    std::fprintf(err, "\rtavorin-lab: %ld epocas, %02d:%02d:%02.0f ", epochs, epoch.epoch.hour,
-                 epoch.epoch.minute, std::floor(epoch.second));
+    std::fprintf(err, "\rtavorin-lab: %ld epocas, %02d:%02d:%02.0f ", epochs, epoch.calendar.hour,
+                 epoch.calendar.minute, std::floor(epoch.calendar.second));
     std::fflush(err);
   }
   void finish(std::FILE* err) const {
@@ -88,163 +77,177 @@ struct Progress {
   }
 };
 
-}  // namespace
+// The position's offset from the reference, NaN without a position.
+EastNorthUp enuOf(const EpochResult& result, const Reference& reference) {
+  if (!hasPosition(result.status)) return EastNorthUp{NAN, NAN, NAN};
+  return ecefToEastNorthUp(result.x - reference.x, result.y - reference.y, result.z - reference.z,
+                           reference.geodetic);
+}
 
-int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
-  const PositioningModel* model = findPositioningModel(options.model);
-  if (model == nullptr) model = &kPositioningModels[0];
-  const std::string* targets[] = {&options.csvPath, &options.svgPath, &options.kmlPath};
-  for (const std::string* target : targets) {
-    if (target->empty()) continue;
-    if (sameFile(*target, options.observationPath) || sameFile(*target, options.navigationPath)) {
-      std::fprintf(err, "tavorin-lab: a saida %s e um dos arquivos de entrada\n", target->c_str());
-      return kExitUsage;
-    }
-    for (const std::string* other : targets) {
-      // Two outputs of one file would be written over each other; a device may take both.
-      if (other != target && !other->empty() && outputsCollide(*target, *other)) {
-        std::fprintf(err, "tavorin-lab: %s pedido para duas saidas\n", target->c_str());
-        return kExitUsage;
-      }
-    }
-  }
+// Everything a run reads before its first epoch.
+struct LabInputs {
+  LabNavigation navigation;
+  FilePointer observationFile{nullptr, &std::fclose};
+  LineReader observationReader;
+  EpochSource source;
+};
 
-  auto store = std::make_unique<DataStore>();
-  ConversionError error;
-  FilePointer navigationFile = openInput(options.navigationPath, err);
-  if (!navigationFile) return kExitRefused;
-  // From a zip, the navigation file for NAV and the observation file for OBS, so that one
-  // station-day zip may be given as both.
-  LineReader navigationReader =
-      makeLineReader(navigationFile.get(), InputChoice{InputRole::navigation, std::string()});
-  long ephemeridesDropped = 0;
-  NavigationReport navigation;
-  if (!loadNavigation(navigationReader, *store, ephemeridesDropped, error, &navigation)) {
-    return refuse(err, options.navigationPath, error);
+// Reads every navigation file, into the teaching table too when teaching.
+int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore* teaching,
+                        std::FILE* err) {
+  if (teaching != nullptr) teaching->ephemerisCount = 0;
+  for (const std::string& path : options.navigationPaths) {
+    FilePointer file = openInput(path, err);
+    if (!file) return kExitRefused;
+    // From a zip, its navigation file (and for OBS its observation file), so that one
+    // station-day zip may be given as both.
+    LineReader reader = makeLineReader(file.get(), InputChoice{InputRole::navigation, {}});
+    ConversionError error;
+    NavigationFileWarnings warnings;
+    if (!loadNavigationFile(reader, inputs.navigation, teaching, error, &warnings)) {
+      return refuse(err, path, error);
+    }
+    printWarnings(err, path, warnings.warnings, warnings.count);
   }
-  navigationFile.reset();
-  printWarnings(err, options.navigationPath, navigation.warnings, navigation.warningCount);
-  if (ephemeridesDropped > 0) {
+  if (inputs.navigation.teachingDropped > 0) {
     std::fprintf(err,
                  "tavorin-lab: aviso: %ld registros de efemeride alem dos %d primeiros "
                  "ficam de fora\n",
-                 ephemeridesDropped, kMaxEphemerides);
+                 inputs.navigation.teachingDropped, kMaxEphemerides);
   }
-  FilePointer observationFile = openInput(options.observationPath, err);
-  if (!observationFile) return kExitRefused;
-  LineReader observationReader =
-      makeLineReader(observationFile.get(), InputChoice{InputRole::observation, std::string()});
-  ObservationInput input;
-  if (!openObservationInput(observationReader, options.observation, input, error)) {
+  return kExitSuccess;
+}
+
+// The navigation files, then the observation file's header, with what they warn of.
+int openInputs(const LabOptions& options, const PositioningModel& model, LabInputs& inputs,
+               ModelRuns& runs, std::FILE* err) {
+  const bool teaching = model.teaching || options.budget;
+  int status =
+      loadNavigationFiles(options, inputs, teaching ? runs.teaching.store.get() : nullptr, err);
+  if (status != kExitSuccess) return status;
+  inputs.observationFile = openInput(options.observationPath, err);
+  if (!inputs.observationFile) return kExitRefused;
+  inputs.observationReader =
+      makeLineReader(inputs.observationFile.get(), InputChoice{InputRole::observation, {}});
+  ConversionError error;
+  if (!openEpochSource(inputs.observationReader, options.observation, model.capacity, inputs.source,
+                       error)) {
     return refuse(err, options.observationPath, error);
   }
-  store->approx = input.approx;
-  if (!input.hasApprox) {
+  if (!inputs.source.hasApprox) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o cabecalho nao tem APPROX POSITION XYZ; o modelo "
                  "lineariza em (0, 0, 0)\n");
   }
-  const bool corrected = std::string(model->name) == "completo";
-  // The budget's teaching row is this model's own result when the run is the teaching model.
-  const bool teaching = std::string(model->name) == "didatico";
-  const IonosphereCoefficients coefficients = ionosphereOf(navigation);
-  if ((corrected || options.budget) && !coefficients.present &&
+  if ((model.corrected || options.budget) && !inputs.navigation.ionosphere.present &&
       options.corrected.ionosphere == IonosphereMode::klobuchar) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o cabecalho de navegacao nao tem ION ALPHA e ION BETA "
-                 "(IONOSPHERIC CORR GPSA e GPSB, ou registro ION G LNAV do RINEX 4): sem "
-                 "correcao da ionosfera\n");
+                 "(IONOSPHERIC CORR GPSA e GPSB): sem correcao da ionosfera\n");
   }
-  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && !input.hasSecondCode) {
+  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree &&
+      !inputs.source.hasSecondCode) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o arquivo de observacao nao tem P2: a combinacao livre "
                  "da ionosfera nao tem satelites\n");
   }
-  CorrectedRun correctedRun;
-  setUpCorrectedRun(*store, coefficients, options.corrected, correctedRun);
-  ErrorBudget budget;
-  if (options.budget) setUpErrorBudget(options.corrected, budget);
-  std::vector<SatelliteDetail> detail;
-  Reference reference{input.approx.x, input.approx.y, input.approx.z, {}, !options.hasReference};
-  if (options.hasReference) {
-    reference.x = options.reference[0];
-    reference.y = options.reference[1];
-    reference.z = options.reference[2];
-  }
+  return kExitSuccess;
+}
+
+void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& runs) {
+  const double* approx = inputs.source.approx;
+  runs.teaching.store->approx = ApproxPosition{approx[0], approx[1], approx[2]};
+  setUpTeachingRun(runs.teaching);
+  setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]},
+                    inputs.navigation.ionosphere, options.corrected, runs.corrected);
+}
+
+Reference referenceOf(const LabOptions& options, const EpochSource& source) {
+  const double* at = options.hasReference ? options.reference : source.approx;
+  Reference reference{at[0], at[1], at[2], {}, !options.hasReference};
   reference.geodetic = ecefToGeodetic(reference.x, reference.y, reference.z);
+  return reference;
+}
 
-  Outputs outputs;
-  std::string message;
-  const std::pair<const std::string*, OutputFile*> wanted[] = {{&options.csvPath, &outputs.csv},
-                                                               {&options.svgPath, &outputs.svg},
-                                                               {&options.kmlPath, &outputs.kml}};
-  for (const auto& [path, file] : wanted) {
-    if (path->empty()) continue;
-    if (!openOutputFile(*path, *file)) {
-      outputs.discard();
-      std::fprintf(err, "tavorin-lab: %s\n", openFailureText(*file).c_str());
-      return kExitRefused;
-    }
+// The consumers of the options, in the order their outputs come.
+std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& options,
+                                                          const PositioningModel& model,
+                                                          const LabInputs& inputs, ModelRuns& runs,
+                                                          const Reference& reference,
+                                                          LabOutputs& outputs, std::FILE* out,
+                                                          std::FILE* err) {
+  std::vector<std::unique_ptr<EpochConsumer>> consumers;
+  if (!options.summaryOnly) consumers.push_back(std::make_unique<TableConsumer>(out));
+  if (options.detailEpoch > 0) {
+    consumers.push_back(std::make_unique<DetailConsumer>(out, err, options.detailEpoch));
   }
-  if (outputs.csv.file != nullptr) writeCsvHeading(outputs.csv.file);
-  if (outputs.kml.file != nullptr) writeKmlStart(outputs.kml.file, options.observationPath.c_str());
-  if (!options.summaryOnly) writeEpochHeading(out);
+  if (outputs.csv.file != nullptr)
+    consumers.push_back(std::make_unique<CsvConsumer>(outputs.csv.file));
+  if (outputs.kml.file != nullptr) {
+    consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, options.observationPath));
+  }
+  auto summary =
+      std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader);
+  const SummaryConsumer& points = *summary;
+  consumers.push_back(std::move(summary));
+  if (options.budget) {
+    consumers.push_back(
+        std::make_unique<BudgetConsumer>(out, options.corrected, runs, reference, model.teaching));
+  }
+  if (outputs.svg.file != nullptr) {
+    const std::string name = std::filesystem::path(options.observationPath).filename().string();
+    consumers.push_back(std::make_unique<SvgConsumer>(
+        outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model.name, reference));
+  }
+  return consumers;
+}
 
-  EpochLog points;
-  PositionSums sums;
+// The epoch loop: each epoch read, solved and handed to every consumer. Returns the epochs
+// read, with error set when the observation file was refused.
+long runEpochs(EpochSource& source, const PositioningModel& model, ModelRuns& runs,
+               const Reference& reference, long detailEpoch,
+               const std::vector<std::unique_ptr<EpochConsumer>>& consumers, std::FILE* err,
+               ConversionError& error) {
   Progress progress;
   progress.terminal = isatty(fileno(err)) != 0;
-  LabEpoch epoch;
-  while (readNextEpoch(input, epoch, error)) {
-    store->epochs[0] = epoch.epoch;
-    store->epochCount = 1;
-    const long number = static_cast<long>(points.size()) + 1;
-    ModelContext context{&epoch, &correctedRun, nullptr};
-    if (corrected && number == options.detailEpoch) context.detail = &detail;
-    const EpochResult outcome = model->solveEpoch(*store, 0, context);
-    if (options.budget) {
-      addBudgetEpoch(budget, correctedRun, *store, epoch, reference, teaching ? &outcome : nullptr);
-    }
-    EastNorthUp enu{NAN, NAN, NAN};
-    if (hasPosition(outcome.status)) {
-      enu = ecefToEastNorthUp(outcome.x - reference.x, outcome.y - reference.y,
-                              outcome.z - reference.z, reference.geodetic);
-    }
-    if (!options.summaryOnly) writeEpochLine(out, epoch, outcome, enu);
-    if (!options.summaryOnly && corrected) writeExclusions(out, correctedRun.lastOutcome);
-    if (context.detail != nullptr) {
-      writeSatelliteDetail(out, number, epoch, detail, correctedRun.lastOutcome);
-    }
-    if (outputs.csv.file != nullptr) writeCsvRow(outputs.csv.file, epoch, outcome, enu);
-    if (outcome.status == EpochStatus::ok) {
-      addPosition(sums, outcome.x, outcome.y, outcome.z);
-      if (outputs.kml.file != nullptr) {
-        writeKmlPoint(outputs.kml.file, ecefToGeodetic(outcome.x, outcome.y, outcome.z));
-      }
-    }
-    const int used = outcome.satellitesUsed < 255 ? outcome.satellitesUsed : 255;
-    points.append(EpochPoint{static_cast<double>(epoch.gpsWeek) * 604800.0 + epoch.secondsOfWeek,
-                             enu.east, enu.north, enu.up, static_cast<std::uint8_t>(used),
-                             outcome.status});
-    progress.update(err, points.size(), epoch);
+  MeasurementEpoch epoch;
+  std::vector<SatelliteDetail> detail;  // of --detalhe's epoch only
+  SolvedEpoch solved;
+  solved.epoch = &epoch;
+  solved.corrected = model.corrected ? &runs.corrected.lastOutcome : nullptr;
+  while (readEpoch(source, epoch, error)) {
+    ++solved.number;
+    std::vector<SatelliteDetail>* rows =
+        model.corrected && solved.number == detailEpoch ? &detail : nullptr;
+    solved.detail = rows;
+    solved.result = model.solveEpoch(runs, epoch, rows);
+    solved.enu = enuOf(solved.result, reference);
+    for (const auto& consumer : consumers) consumer->take(solved);
+    progress.update(err, solved.number, epoch);
   }
   progress.finish(err);
-  if (!error.message.empty()) {
-    outputs.discard();
-    return refuse(err, options.observationPath, error);
+  return solved.number;
+}
+
+// The refusal of a run that read no epoch, with why the reader stopped where it tells.
+ConversionError noEpochError(const EpochSource& source) {
+  const ObservationReader& reader = source.reader;
+  ConversionError error;
+  error.message = "nenhuma epoca lida: nenhuma epoca com satelite GPS com o codigo " +
+                  reader.codeType + " dentro das opcoes dadas";
+  if (reader.counts.stoppedInsideEpoch) {
+    error.message += "; o arquivo termina dentro da epoca da linha " +
+                     std::to_string(reader.counts.cutEpochLine);
   }
-  const ObservationCounts& counts = input.reader.counts;
-  if (points.size() == 0) {
-    outputs.discard();
-    error.message = "nenhuma epoca lida: nenhuma epoca com satelite GPS com o codigo " +
-                    input.reader.codeType + " dentro das opcoes dadas";
-    if (counts.stoppedInsideEpoch) {
-      error.message +=
-          "; o arquivo termina dentro da epoca da linha " + std::to_string(counts.cutEpochLine);
-    }
-    return refuse(err, options.observationPath, error);
-  }
-  printWarnings(err, options.observationPath, input.reader.warnings, input.reader.warningCount);
+  return error;
+}
+
+// What the reader said of the observation file once it was read.
+void printObservationWarnings(const LabOptions& options, const EpochSource& source,
+                              std::FILE* err) {
+  const ObservationReader& reader = source.reader;
+  printWarnings(err, options.observationPath, reader.warnings, reader.warningCount);
+  const ObservationCounts& counts = reader.counts;
   if (counts.stoppedInsideEpoch) {
     std::fprintf(err,
                  "tavorin-lab: aviso: %s termina dentro da epoca da linha %ld, que fica de fora\n",
@@ -256,53 +259,45 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
                  "o resto de %s fica de fora\n",
                  counts.lastLineRead, options.observationPath.c_str());
   }
+}
 
-  if (!points.good() || (options.budget && !budgetGood(budget))) {
-    outputs.discard();
-    std::fprintf(err, "tavorin-lab: nao foi possivel gravar o arquivo temporario das epocas\n");
-    return kExitRefused;
+}  // namespace
+
+int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
+  const PositioningModel* found = findPositioningModel(options.model);
+  const PositioningModel& model = found != nullptr ? *found : kPositioningModels[0];
+  if (!checkOutputTargets(options, err)) return kExitUsage;
+  ModelRuns runs;
+  LabInputs inputs;
+  const int opened = openInputs(options, model, inputs, runs, err);
+  if (opened != kExitSuccess) return opened;
+  setUpRuns(options, inputs, runs);
+  const Reference reference = referenceOf(options, inputs.source);
+  LabOutputs outputs;
+  if (!openLabOutputs(options, outputs, err)) return kExitRefused;
+  const auto consumers = makeConsumers(options, model, inputs, runs, reference, outputs, out, err);
+  for (const auto& consumer : consumers) consumer->start();
+  ConversionError error;
+  const long epochs =
+      runEpochs(inputs.source, model, runs, reference, options.detailEpoch, consumers, err, error);
+  if (error.message.empty() && epochs == 0) error = noEpochError(inputs.source);
+  if (!error.message.empty()) {
+    discardLabOutputs(outputs);
+    return refuse(err, options.observationPath, error);
   }
-  const LabSummary summary = summarise(points, sums);
-  if (!options.summaryOnly) std::fputs("\n", out);
-  writeSummary(out, summary, reference, model->name);
-  writeReaderCounts(out, counts, input.reader.codeType.c_str());
-  if (options.budget) writeErrorBudget(out, budget);
-  if (options.detailEpoch > summary.epochs) {
-    std::fprintf(err, "tavorin-lab: aviso: --detalhe %d alem das %ld epocas\n", options.detailEpoch,
-                 summary.epochs);
-  }
-  if (outputs.kml.file != nullptr) writeKmlEnd(outputs.kml.file);
-  if (outputs.svg.file != nullptr) {
-    char referenceText[160];
-    std::snprintf(referenceText, sizeof referenceText,
-                  "Referencia (%s): X = %.3f  Y = %.3f  Z = %.3f m; %ld epocas, %ld ok",
-                  reference.fromHeader ? "posicao aproximada do cabecalho" : "--referencia",
-                  reference.x, reference.y, reference.z, summary.epochs,
-                  summary.byStatus[static_cast<int>(EpochStatus::ok)]);
-    const std::string name = std::filesystem::path(options.observationPath).filename().string();
-    writeSvgPlot(outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model->name,
-                 referenceText);
-  }
-  // Every output closed before any is renamed, so a failed write leaves none of them; a
-  // standard output that failed fails the run as well (main says so).
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    outputs.discard();
-    return kExitRefused;
-  }
-  OutputFile* files[] = {&outputs.csv, &outputs.svg, &outputs.kml};
-  for (OutputFile* file : files) {
-    if (!file->target.empty() && !closeOutputFile(*file)) {
-      std::fprintf(err, "tavorin-lab: erro ao gravar %s; nada foi gravado\n", file->target.c_str());
-      outputs.discard();
+  printObservationWarnings(options, inputs.source, err);
+  for (const auto& consumer : consumers) {
+    if (!consumer->good()) {
+      discardLabOutputs(outputs);
+      std::fprintf(err, "tavorin-lab: nao foi possivel gravar o arquivo temporario das epocas\n");
       return kExitRefused;
     }
   }
-  bool written = true;
-  for (OutputFile* file : files) {
-    if (!file->target.empty() && !placeOutputFile(*file)) {
-      std::fprintf(err, "tavorin-lab: nao foi possivel gravar %s\n", file->target.c_str());
-      written = false;
-    }
+  for (const auto& consumer : consumers) consumer->finish();
+  // A standard output that failed fails the run as well (main says so), and places nothing.
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    discardLabOutputs(outputs);
+    return kExitRefused;
   }
-  return written ? kExitSuccess : kExitRefused;
+  return placeLabOutputs(outputs, err) ? kExitSuccess : kExitRefused;
 }

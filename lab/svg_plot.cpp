@@ -188,29 +188,10 @@ double chooseTickStep(double span, int maxTicks) {
   return 10.0 * power;
 }
 
-void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
-                  const std::string& referenceText) {
-  const double height = 1290.0;
-  std::fprintf(out,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-               "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n"
-               "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n"
-               "<text x=\"%.1f\" y=\"24\" font-size=\"16\" font-weight=\"bold\">%s</text>\n"
-               "<text x=\"%.1f\" y=\"42\">%s</text>\n",
-               kWidth, height, kWidth, height, kLeft, escapeText(title).c_str(), kLeft,
-               escapeText(referenceText).c_str());
-  double t0 = 0.0, t1 = 1.0;
-  if (log.size() > 0) {
-    t0 = log.first().time;
-    t1 = log.last().time;
-  }
-  if (!(t1 > t0)) t1 = t0 + 1.0;
-  writeTimePanel(out, log, 60, t0, t1, eastOf, "Leste", "#1f77b4", false);
-  writeTimePanel(out, log, 210, t0, t1, northOf, "Norte", "#2ca02c", false);
-  writeTimePanel(out, log, 360, t0, t1, upOf, "Cima", "#d62728", true);
+namespace {
 
-  // Satellites used, every epoch (every k-th past kDrawAllLimit), as steps.
+// The satellites used, every epoch (every k-th past kDrawAllLimit), as steps.
+void writeSatellitePanel(std::FILE* out, const EpochLog& log, double t0, double t1) {
   int most = 0;
   log.forEach(
       [&](const EpochPoint& p) { most = std::max(most, static_cast<int>(p.satellitesUsed)); });
@@ -239,8 +220,10 @@ void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
   std::fputs("\"/>\n", out);
   std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">hora GPS</text>\n",
                (kLeft + kRight) / 2, 690.0);
+}
 
-  // Horizontal scatter about the reference, square, with a scale bar.
+// The horizontal scatter about the reference, square, with a scale bar.
+void writeScatterPanel(std::FILE* out, const EpochLog& log) {
   double reach = 1.0;
   log.forEach([&](const EpochPoint& p) {
     if (p.status == EpochStatus::ok)
@@ -264,7 +247,7 @@ void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                plane.left + side / 2, plane.top + side + 36);
   const long every = log.size() > kScatterLimit ? log.size() / kScatterLimit + 1 : 1;
   std::fputs("<g fill=\"#1f77b4\" fill-opacity=\"0.6\">\n", out);
-  index = 0;
+  long index = 0;
   log.forEach([&](const EpochPoint& p) {
     if (index++ % every != 0 || p.status != EpochStatus::ok) return;
     std::fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.2\"/>\n", plane.px(p.east),
@@ -285,5 +268,33 @@ void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">escala: %s m</text>\n",
                plane.left + 12, plane.top + side - 14, plane.left + 12 + bar, plane.top + side - 14,
                plane.left + 12 + bar / 2, plane.top + side - 22, numberLabel(step, step).c_str());
+}
+
+}  // namespace
+
+void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
+                  const std::string& referenceText) {
+  const double height = 1290.0;
+  std::fprintf(out,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+               "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n"
+               "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n"
+               "<text x=\"%.1f\" y=\"24\" font-size=\"16\" font-weight=\"bold\">%s</text>\n"
+               "<text x=\"%.1f\" y=\"42\">%s</text>\n",
+               kWidth, height, kWidth, height, kLeft, escapeText(title).c_str(), kLeft,
+               escapeText(referenceText).c_str());
+  double t0 = 0.0, t1 = 1.0;
+  if (log.size() > 0) {
+    t0 = log.first().time;
+    t1 = log.last().time;
+  }
+  if (!(t1 > t0)) t1 = t0 + 1.0;
+  writeTimePanel(out, log, 60, t0, t1, eastOf, "Leste", "#1f77b4", false);
+  writeTimePanel(out, log, 210, t0, t1, northOf, "Norte", "#2ca02c", false);
+  writeTimePanel(out, log, 360, t0, t1, upOf, "Cima", "#d62728", true);
+
+  writeSatellitePanel(out, log, t0, t1);
+  writeScatterPanel(out, log);
   std::fputs("</svg>\n", out);
 }

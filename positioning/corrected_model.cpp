@@ -9,25 +9,10 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kDegree = 3.141592653589793 / 180.0;
-constexpr double kSecondsPerWeek = 604800.0;
-constexpr double kHalfWeekSeconds = 302400.0;
 // Heights between which the estimate is taken as a place on the Earth: below or above,
 // elevations and the atmosphere mean nothing yet, so they wait for a later iteration.
 constexpr double kLowestHeight = -5000.0;    // m
 constexpr double kHighestHeight = 100000.0;  // m
-
-bool isUsableRecord(const EphemerisRecord& record) {
-  const double* v = record.values;
-  for (int slot = kClockBias; slot <= kIdot; ++slot) {
-    if (!std::isfinite(v[slot])) return false;
-  }
-  return std::isfinite(record.second) && v[kSqrtA] > 0.0 && v[kEccentricity] >= 0.0 &&
-         v[kEccentricity] < 1.0 && v[kHealth] == 0.0;
-}
-
-double fullSeconds(const GpsTime& t) {
-  return static_cast<double>(t.week) * kSecondsPerWeek + t.secondsOfWeek;
-}
 
 // Solves the symmetric 4 x 4 system n x = u by Cholesky; false when not positive definite.
 bool solveNormal(const double n[4][4], const double u[4], double x[4]) {
@@ -79,7 +64,7 @@ struct Row {
 };
 
 struct Fit {
-  Row rows[kMaxEpochSatellites];
+  std::vector<Row> rows;
   int count = 0;
 };
 
@@ -88,7 +73,7 @@ void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const Prepar
   if (detail == nullptr) return;
   SatelliteDetail d{};
   d.iteration = iteration;
-  d.prn = s.prn;
+  d.satellite = s.satellite;
   d.use = use;
   d.elevation = kNaN;
   d.azimuth = kNaN;
@@ -116,93 +101,46 @@ unsigned findEffect(const char* name) {
   return 0;
 }
 
-void buildEphemerisIndex(const EphemerisRecord* records, int count, EphemerisIndex& index) {
-  index.records = records;
-  index.entries.clear();
-  for (int k = 0; k < count; ++k) {
-    const EphemerisRecord& record = records[k];
-    if (record.prn < 1 || record.prn > kMaxPrn || !isUsableRecord(record)) continue;
-    IndexedEphemeris entry;
-    entry.toc = computeGpsTime(record.year, record.month, record.day, record.hour, record.minute,
-                               static_cast<double>(record.second));
-    // The week of toe is the one that puts toe within half a week of toc.
-    entry.toe = {entry.toc.week, record.values[kToe]};
-    const double offset = entry.toe.secondsOfWeek - entry.toc.secondsOfWeek;
-    if (offset > kHalfWeekSeconds) entry.toe.week -= 1;
-    if (offset < -kHalfWeekSeconds) entry.toe.week += 1;
-    entry.toeTime = fullSeconds(entry.toe);
-    entry.record = k;
-    index.entries.push_back(entry);
-  }
-  // Ties of PRN and toe keep table order through the record index.
-  std::sort(index.entries.begin(), index.entries.end(),
-            [records](const IndexedEphemeris& a, const IndexedEphemeris& b) {
-              const int pa = records[a.record].prn;
-              const int pb = records[b.record].prn;
-              if (pa != pb) return pa < pb;
-              if (a.toeTime != b.toeTime) return a.toeTime < b.toeTime;
-              return a.record < b.record;
-            });
-  index.firstOfPrn.assign(kMaxPrn + 2, 0);
-  for (const IndexedEphemeris& entry : index.entries)
-    ++index.firstOfPrn[records[entry.record].prn + 1];
-  for (int p = 1; p <= kMaxPrn + 1; ++p) index.firstOfPrn[p] += index.firstOfPrn[p - 1];
-}
-
-int selectCorrectedEphemeris(const EphemerisIndex& index, std::int32_t prn, const GpsTime& time) {
-  if (prn < 1 || prn > kMaxPrn || index.firstOfPrn.empty()) return -1;
-  const double t = fullSeconds(time);
-  int chosen = -1;
-  double best = kCorrectedEphemerisWindow;
-  for (int k = index.firstOfPrn[prn]; k < index.firstOfPrn[prn + 1]; ++k) {
-    const double distance = std::fabs(index.entries[k].toeTime - t);
-    if (distance <= best) {
-      best = distance;
-      chosen = k;
-    }
-  }
-  return chosen;
-}
-
-void prepareEpoch(const EpochObservations& epoch, const EphemerisIndex& index, unsigned orbits,
+void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, unsigned orbits,
                   PreparedEpoch& prepared) {
   prepared.time = epoch.time;
-  prepared.satelliteCount = std::min(epoch.satelliteCount, kMaxEpochSatellites);
+  prepared.satelliteCount = static_cast<int>(epoch.satellites.size());
   prepared.satellitesWithEphemeris = 0;
+  prepared.satellites.resize(epoch.satellites.size());
   for (int i = 0; i < prepared.satelliteCount; ++i) {
-    const CodeObservation& obs = epoch.satellites[i];
-    PreparedSatellite& s = prepared.satellites[i];
+    const SatelliteMeasurement& obs = epoch.satellites[static_cast<std::size_t>(i)];
+    PreparedSatellite& s = prepared.satellites[static_cast<std::size_t>(i)];
     s = PreparedSatellite{};
-    s.prn = obs.prn;
-    s.code = obs.code;
-    s.ionosphereFree = std::isfinite(obs.p2) && std::isfinite(obs.code)
-                           ? computeIonosphereFreeCode(obs.code, obs.p2)
-                           : kNaN;
+    s.satellite = obs.satellite;
+    const double code = obs.code > 0.0 ? obs.code : kNaN;
+    const double p2 = obs.secondCode > 0.0 ? obs.secondCode : kNaN;
+    s.code = code;
+    s.ionosphereFree =
+        std::isfinite(p2) && std::isfinite(code) ? computeIonosphereFreeCode(code, p2) : kNaN;
     s.gpsOrbit = s.teachingOrbit = {kNaN, kNaN, kNaN};
-    if (!std::isfinite(obs.code) || obs.code <= 0.0) {
+    if (!std::isfinite(code)) {
       s.use = SatelliteUse::noCode;
       continue;
     }
-    const int chosen = selectCorrectedEphemeris(index, obs.prn, epoch.time);
+    const int chosen = chooseKeplerRecord(index, obs.satellite, epoch.time);
     if (chosen < 0) {
       s.use = SatelliteUse::noEphemeris;
       continue;
     }
     ++prepared.satellitesWithEphemeris;
     s.use = std::isfinite(s.ionosphereFree) ? SatelliteUse::used : SatelliteUse::noP2;
-    const IndexedEphemeris& entry = index.entries[chosen];
-    const double* v = index.records[entry.record].values;
+    const KeplerRecord& v = index.store->kepler[static_cast<std::size_t>(chosen)];
     // Transmit time in GPS time: the reception's clock reading less the pseudorange's time,
     // less the satellite clock at that time (the receiver clock cancels out). Two passes
     // settle the clock polynomial to far below a nanosecond.
-    GpsTime transmit = {epoch.time.week, epoch.time.secondsOfWeek - obs.code / kGpsSpeedOfLight};
+    GpsTime transmit = {epoch.time.week, epoch.time.secondsOfWeek - code / kGpsSpeedOfLight};
     for (int pass = 0; pass < 2; ++pass) {
-      s.clockPolynomial = computeClockPolynomial(v[kClockBias], v[kClockDrift], v[kClockDriftRate],
-                                                 computeGpsTimeDifference(transmit, entry.toc));
+      s.clockPolynomial =
+          computeClockPolynomial(v.af0, v.af1, v.af2, computeGpsTimeDifference(transmit, v.toc));
       transmit.secondsOfWeek =
-          epoch.time.secondsOfWeek - obs.code / kGpsSpeedOfLight - s.clockPolynomial;
+          epoch.time.secondsOfWeek - code / kGpsSpeedOfLight - s.clockPolynomial;
     }
-    const double tk = computeGpsTimeDifference(transmit, entry.toe);
+    const double tk = computeGpsTimeDifference(transmit, v.toe);
     BroadcastState gps{};
     if (orbits & kGpsOrbit) {
       gps = computeBroadcastState(v, tk, kGpsOrbitConstants);
@@ -213,8 +151,8 @@ void prepareEpoch(const EpochObservations& epoch, const EphemerisIndex& index, u
       s.teachingOrbit = teaching.position;
       if (!(orbits & kGpsOrbit)) gps.eccentricAnomaly = teaching.eccentricAnomaly;
     }
-    s.relativity = computeRelativisticClock(v[kEccentricity], v[kSqrtA], gps.eccentricAnomaly);
-    s.groupDelay = std::isfinite(v[kGroupDelay]) ? v[kGroupDelay] : 0.0;
+    s.relativity = computeRelativisticClock(v.eccentricity, v.sqrtA, gps.eccentricAnomaly);
+    s.groupDelay = std::isfinite(v.tgd) ? v.tgd : 0.0;
   }
 }
 
@@ -227,9 +165,10 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
   if (!terms.onEarth) return;
   const Atmosphere air = computeStandardAtmosphere(place.height);
   const double receiveSeconds = prepared.time.secondsOfWeek - receiverClock;
+  terms.satellites.resize(prepared.satellites.size());
   for (int i = 0; i < prepared.satelliteCount; ++i) {
-    const PreparedSatellite& s = prepared.satellites[i];
-    SatelliteTerms& t = terms.satellites[i];
+    const PreparedSatellite& s = prepared.satellites[static_cast<std::size_t>(i)];
+    SatelliteTerms& t = terms.satellites[static_cast<std::size_t>(i)];
     // Either orbit, turned by the travel time of the code, shows the same sky.
     const EcefPosition& orbit = std::isfinite(s.gpsOrbit.x) ? s.gpsOrbit : s.teachingOrbit;
     if (!std::isfinite(orbit.x)) {
@@ -268,14 +207,14 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
                          options.coefficients.present;
   const double mask = options.elevationMask * kDegree;
 
-  bool excluded[kMaxEpochSatellites] = {};
+  std::vector<char> excluded(prepared.satellites.size(), 0);
   double x[4] = {apriori.x, apriori.y, apriori.z, std::isfinite(aprioriClock) ? aprioriClock : 0.0};
   if (!(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
     x[0] = x[1] = x[2] = 0.0;
 
   int available = 0;
   for (int i = 0; i < prepared.satelliteCount; ++i) {
-    const SatelliteUse use = prepared.satellites[i].use;
+    const SatelliteUse use = prepared.satellites[static_cast<std::size_t>(i)].use;
     if (use == SatelliteUse::used || (use == SatelliteUse::noP2 && !ionosphereFree)) ++available;
   }
   if (prepared.satelliteCount < 4) {
@@ -293,6 +232,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   EpochTerms local;
   const EpochTerms* terms = (shared != nullptr && shared->valid) ? shared : nullptr;
   Fit fit;
+  fit.rows.resize(prepared.satellites.size());
   double normal[4][4];
   double geometry[4][4];
   double update[4] = {0.0, 0.0, 0.0, 0.0};
@@ -313,10 +253,11 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     const bool onEarth = terms->onEarth;
     fit.count = 0;
     for (int i = 0; i < prepared.satelliteCount; ++i) {
-      const PreparedSatellite& s = prepared.satellites[i];
+      const std::size_t at = static_cast<std::size_t>(i);
+      const PreparedSatellite& s = prepared.satellites[at];
       SatelliteUse use = s.use;
       if (use == SatelliteUse::noP2 && !ionosphereFree) use = SatelliteUse::used;
-      if (use == SatelliteUse::used && excluded[i]) use = SatelliteUse::excluded;
+      if (use == SatelliteUse::used && excluded[at] != 0) use = SatelliteUse::excluded;
       // Satellites left out by the residual check are still listed with their terms.
       if (use != SatelliteUse::used && use != SatelliteUse::excluded) {
         addDetail(detail, iteration, s, use);
@@ -339,7 +280,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       double troposphere = 0.0;
       double weight = 1.0;
       if (onEarth) {
-        const SatelliteTerms& t = terms->satellites[i];
+        const SatelliteTerms& t = terms->satellites[at];
         look = {t.elevation, t.azimuth};
         if (look.elevation < mask && use == SatelliteUse::used) use = SatelliteUse::belowMask;
         if (klobuchar) ionosphere = t.klobuchar;
@@ -352,7 +293,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       if (detail != nullptr) {
         SatelliteDetail d{};
         d.iteration = iteration;
-        d.prn = s.prn;
+        d.satellite = s.satellite;
         d.use = use;
         d.elevation = look.elevation / kDegree;
         d.azimuth = look.azimuth / kDegree;
@@ -370,7 +311,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         detail->push_back(d);
       }
       if (use != SatelliteUse::used || !std::isfinite(misclosure)) continue;
-      Row& row = fit.rows[fit.count++];
+      Row& row = fit.rows[static_cast<std::size_t>(fit.count++)];
       row.slot = i;
       row.a[0] = (receiver.x - satellite.x) / range;
       row.a[1] = (receiver.y - satellite.y) / range;
@@ -446,7 +387,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       // satellite left out, which Student's t with n - 5 degrees of freedom bounds.
       double inverse[4][4];
       if (invertNormal(normal, inverse)) {
-        double residual[kMaxEpochSatellites];
+        std::vector<double> residual(static_cast<std::size_t>(fit.count));
         double omega = 0.0;
         for (int k = 0; k < fit.count; ++k) {
           const Row& row = fit.rows[k];
@@ -476,8 +417,9 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         if (worst >= 0 && worstT > computeStudentCritical(fit.count - 5) &&
             out.excludedCount < kMaxExcluded) {
           const int slot = fit.rows[worst].slot;
-          excluded[slot] = true;
-          out.excluded[out.excludedCount++] = prepared.satellites[slot].prn;
+          excluded[static_cast<std::size_t>(slot)] = 1;
+          out.excluded[out.excludedCount++] =
+              prepared.satellites[static_cast<std::size_t>(slot)].satellite;
           converged = false;
         }
       }
@@ -524,7 +466,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   return out;
 }
 
-CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const EphemerisIndex& index,
+CorrectedOutcome solveCorrectedEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index,
                                      const CorrectedOptions& options, const EcefPosition& apriori,
                                      std::vector<SatelliteDetail>* detail, double aprioriClock) {
   PreparedEpoch prepared;

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "gnss/measurement_epoch.h"
+#include "gnss/navigation_store.h"
 #include "positioning/corrections.h"
-#include "store/data_store.h"
 
 // The corrected single-point model: the broadcast orbit and clock by the standard user
 // algorithm, the effects of positioning/corrections switched on or off one by one, and a
@@ -59,43 +60,6 @@ struct CorrectedOptions {
   bool quality = true;  // PDOP, residual RMS and sigma; without, they are NaN
 };
 
-// One satellite as observed at an epoch; a missing value is NaN.
-struct CodeObservation {
-  std::int32_t prn;
-  double code;  // m, L1 code (C1 or P1)
-  double p2;    // m, NaN when the file has none
-};
-
-// The epoch time is the receiver's clock reading of the reception.
-struct EpochObservations {
-  GpsTime time;
-  const CodeObservation* satellites = nullptr;
-  int satelliteCount = 0;
-};
-
-// The navigation records ordered by PRN and reference time, built once per file.
-struct IndexedEphemeris {
-  double toeTime;  // s since the GPS origin, for the choice only
-  GpsTime toe;
-  GpsTime toc;
-  int record;  // index into the table
-};
-struct EphemerisIndex {
-  const EphemerisRecord* records = nullptr;
-  std::vector<IndexedEphemeris> entries;  // by PRN, then toe, then table order
-  std::vector<int> firstOfPrn;            // entries of PRN p: [firstOfPrn[p], firstOfPrn[p+1])
-};
-constexpr int kMaxPrn = 99;
-constexpr double kCorrectedEphemerisWindow = 7200.0;  // s from toe, either side
-
-// Indexes the usable records (finite orbit and clock values, sqrt(A) > 0, 0 <= e < 1,
-// health 0) of the table, which must outlive the index.
-void buildEphemerisIndex(const EphemerisRecord* records, int count, EphemerisIndex& index);
-
-// The indexed entry of the PRN whose toe is nearest the time, at most
-// kCorrectedEphemerisWindow away (ties to the later toe, then to the later record); -1 if none.
-int selectCorrectedEphemeris(const EphemerisIndex& index, std::int32_t prn, const GpsTime& time);
-
 enum class CorrectedStatus {
   ok,
   underdetermined,  // fewer than 4 satellites with the code (and P2 where needed) above the mask
@@ -110,7 +74,7 @@ enum class SatelliteUse { used, noCode, noEphemeris, noP2, belowMask, excluded }
 // the sign they take in the modelled pseudorange (range + clock terms + delays).
 struct SatelliteDetail {
   int iteration;  // from 1
-  std::int32_t prn;
+  SatelliteId satellite;
   SatelliteUse use;
   double elevation;       // deg
   double azimuth;         // deg
@@ -140,15 +104,14 @@ struct CorrectedOutcome {
   double sigma = 0.0;        // m, a posteriori, of a zenith observation; NaN with 4
   int iterations = 0;
   int excludedCount = 0;  // left out by the residual check
-  std::int32_t excluded[kMaxExcluded] = {};
+  SatelliteId excluded[kMaxExcluded] = {};
 };
 
 // An epoch's satellites with everything that does not depend on the receiver estimate:
 // the record chosen, the transmit time, the satellite clock terms and the position at
 // transmit time for each set of constants asked for. Shared by every variant of a run.
-constexpr int kMaxEpochSatellites = 64;
 struct PreparedSatellite {
-  std::int32_t prn;
+  SatelliteId satellite;
   SatelliteUse use;            // used, noCode, noEphemeris or noP2 here
   double code;                 // m, L1 code
   double ionosphereFree;       // m, NaN without P2
@@ -160,15 +123,17 @@ struct PreparedSatellite {
 };
 struct PreparedEpoch {
   GpsTime time;
-  int satelliteCount = 0;  // observed, at most kMaxEpochSatellites
+  int satelliteCount = 0;  // observed
   int satellitesWithEphemeris = 0;
-  PreparedSatellite satellites[kMaxEpochSatellites];
+  std::vector<PreparedSatellite> satellites;
 };
 
 // Which orbits prepareEpoch evaluates.
 enum OrbitSet : unsigned { kGpsOrbit = 1u, kTeachingOrbit = 2u };
 
-void prepareEpoch(const EpochObservations& epoch, const EphemerisIndex& index, unsigned orbits,
+// The epoch's code (and second code) of every satellite, each with its Keplerian record
+// chosen from the index; a code or second code of 0 or less is taken as missing.
+void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, unsigned orbits,
                   PreparedEpoch& prepared);
 
 // Elevation, azimuth, Klobuchar delay, troposphere and weight of each satellite seen from
@@ -184,7 +149,7 @@ struct EpochTerms {
   bool valid = false;
   bool onEarth = false;  // the position is a place on the Earth; else no terms
   EcefPosition at{0.0, 0.0, 0.0};
-  SatelliteTerms satellites[kMaxEpochSatellites];
+  std::vector<SatelliteTerms> satellites;  // as the prepared epoch's
 };
 // The estimate may move this far before the terms are worked out again: 100 m turns a
 // satellite's direction by at most 5e-6 rad, which changes the troposphere at 5 degrees of
@@ -204,7 +169,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
                                     double aprioriClock = 0.0, EpochTerms* shared = nullptr);
 
 // prepareEpoch and solvePreparedEpoch in one call.
-CorrectedOutcome solveCorrectedEpoch(const EpochObservations& epoch, const EphemerisIndex& index,
+CorrectedOutcome solveCorrectedEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index,
                                      const CorrectedOptions& options, const EcefPosition& apriori,
                                      std::vector<SatelliteDetail>* detail = nullptr,
                                      double aprioriClock = 0.0);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store/data_store.h"
-
 namespace {
 
 constexpr double kPiValue = 3.141592653589793;
@@ -14,16 +12,6 @@ constexpr double kHalfWeekSeconds = 302400.0;
 constexpr double kKeplerTolerance = 1e-14;  // rad
 constexpr int kKeplerMaxSteps = 30;
 
-// Days from 1 January 1970 of a proleptic Gregorian date.
-long long daysFromCivil(long long year, long long month, long long day) {
-  year -= month <= 2 ? 1 : 0;
-  const long long era = (year >= 0 ? year : year - 399) / 400;
-  const long long yearOfEra = year - era * 400;
-  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 double wrapHalfWeek(double t) {
   if (t > kHalfWeekSeconds) return t - kSecondsPerWeek;
   if (t < -kHalfWeekSeconds) return t + kSecondsPerWeek;
@@ -31,30 +19,6 @@ double wrapHalfWeek(double t) {
 }
 
 }  // namespace
-
-GpsTime computeGpsTime(int year, int month, int day, int hour, int minute, double second) {
-  long long fullYear = year;
-  if (year >= 0 && year < 80)
-    fullYear = 2000 + year;
-  else if (year >= 80 && year < 100)
-    fullYear = 1900 + year;
-  const long long days = daysFromCivil(fullYear, month, day) - daysFromCivil(1980, 1, 6);
-  long long week = days / 7;
-  long long dayOfWeek = days % 7;
-  if (dayOfWeek < 0) {
-    dayOfWeek += 7;
-    week -= 1;
-  }
-  const double seconds = static_cast<double>(dayOfWeek) * kSecondsPerDay +
-                         static_cast<double>(hour) * 3600.0 + static_cast<double>(minute) * 60.0 +
-                         second;
-  return {static_cast<int>(week), seconds};
-}
-
-double computeGpsTimeDifference(const GpsTime& time, const GpsTime& reference) {
-  return static_cast<double>(time.week - reference.week) * kSecondsPerWeek +
-         (time.secondsOfWeek - reference.secondsOfWeek);
-}
 
 double computeEccentricAnomaly(double meanAnomaly, double eccentricity) {
   double anomaly = meanAnomaly;
@@ -67,27 +31,27 @@ double computeEccentricAnomaly(double meanAnomaly, double eccentricity) {
   return anomaly;
 }
 
-BroadcastState computeBroadcastState(const double* v, double timeFromEphemeris,
+BroadcastState computeBroadcastState(const KeplerRecord& v, double timeFromEphemeris,
                                      const OrbitConstants& constants) {
   const double tk = wrapHalfWeek(timeFromEphemeris);
-  const double a = v[kSqrtA] * v[kSqrtA];
-  const double e = v[kEccentricity];
-  const double meanMotion = std::sqrt(constants.gm / (a * a * a)) + v[kDeltaN];
-  const double meanAnomaly = v[kM0] + meanMotion * tk;
+  const double a = v.sqrtA * v.sqrtA;
+  const double e = v.eccentricity;
+  const double meanMotion = std::sqrt(constants.gm / (a * a * a)) + v.deltaN;
+  const double meanAnomaly = v.m0 + meanMotion * tk;
   const double eccentricAnomaly = computeEccentricAnomaly(meanAnomaly, e);
   const double sinE = std::sin(eccentricAnomaly);
   const double cosE = std::cos(eccentricAnomaly);
   const double trueAnomaly = std::atan2(std::sqrt(1.0 - e * e) * sinE, cosE - e);
-  const double latitudeArgument = trueAnomaly + v[kOmega];
+  const double latitudeArgument = trueAnomaly + v.omega;
   const double sin2u = std::sin(2.0 * latitudeArgument);
   const double cos2u = std::cos(2.0 * latitudeArgument);
-  const double u = latitudeArgument + v[kCus] * sin2u + v[kCuc] * cos2u;
-  const double r = a * (1.0 - e * cosE) + v[kCrs] * sin2u + v[kCrc] * cos2u;
-  const double inclination = v[kI0] + v[kIdot] * tk + v[kCis] * sin2u + v[kCic] * cos2u;
+  const double u = latitudeArgument + v.cus * sin2u + v.cuc * cos2u;
+  const double r = a * (1.0 - e * cosE) + v.crs * sin2u + v.crc * cos2u;
+  const double inclination = v.i0 + v.idot * tk + v.cis * sin2u + v.cic * cos2u;
   const double planeX = r * std::cos(u);
   const double planeY = r * std::sin(u);
-  const double node =
-      v[kOmega0] + (v[kOmegaDot] - constants.rotationRate) * tk - constants.rotationRate * v[kToe];
+  const double node = v.omega0 + (v.omegaDot - constants.rotationRate) * tk -
+                      constants.rotationRate * v.toe.secondsOfWeek;
   const double cosNode = std::cos(node);
   const double sinNode = std::sin(node);
   const double cosI = std::cos(inclination);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gnss/gnss_time.h"
+#include "gnss/navigation_store.h"
+
 // The effects the corrected model applies, one pure function per quantity. Angles are in
 // radians unless a name says semicircles; times in seconds; lengths in metres.
 
@@ -41,29 +44,15 @@ struct BroadcastState {
   double eccentricAnomaly;  // rad
 };
 
-// --- Time -------------------------------------------------------------------------------
-
-// GPS week and seconds of the week of a calendar date and time of GPS time. Years 0 to 79
-// are 2000 to 2079, 80 to 99 are 1980 to 1999, four-digit years are taken as they are.
-struct GpsTime {
-  int week;
-  double secondsOfWeek;  // s
-};
-GpsTime computeGpsTime(int year, int month, int day, int hour, int minute, double second);
-
-// (week - referenceWeek) * 604800 + (seconds - referenceSeconds), in s.
-double computeGpsTimeDifference(const GpsTime& time, const GpsTime& reference);
-
 // --- Satellite orbit and clock ------------------------------------------------------------
 
 // Eccentric anomaly, in rad, from Kepler's equation M = E - e sin E by Newton's method to
 // 1e-14 rad (at most 30 steps); mean anomaly in rad.
 double computeEccentricAnomaly(double meanAnomaly, double eccentricity);
 
-// ECEF position at tk seconds from toe of the 31 broadcast values (EphemerisValue order),
-// by the standard user algorithm with the given constants; the frame is the Earth-fixed
-// frame of that instant.
-BroadcastState computeBroadcastState(const double* values, double timeFromEphemeris,
+// ECEF position at tk seconds from toe of a Keplerian record, by the standard user
+// algorithm with the given constants; the frame is the Earth-fixed frame of that instant.
+BroadcastState computeBroadcastState(const KeplerRecord& record, double timeFromEphemeris,
                                      const OrbitConstants& constants);
 
 // Satellite clock polynomial af0 + af1 dt + af2 dt^2, in s; dt = t - toc in s.

@@ -1,10 +1,9 @@
 #include "prep/command_line.h"
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 
 #include "rinex_std/observation_types.h"
+#include "rinex_std/option_values.h"
 #include "rinex_std/rinex_fields.h"
 
 namespace {
@@ -53,12 +52,6 @@ bool isObservationOption(const std::string& name) {
 }
 
 }  // namespace
-
-bool readCount(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end && value >= low && value <= high;
-}
 
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& command,
                       std::string& message) {

@@ -22,9 +22,5 @@ struct CommandLine {
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& command,
                       std::string& message);
 
-// Reads an option's count: a whole decimal integer (an optional minus, then digits, nothing
-// else) within [low, high]. False for anything else.
-bool readCount(const std::string& text, int low, int high, int& value);
-
 // The usage text shown by --help.
 const char* usageText();

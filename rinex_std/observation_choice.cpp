@@ -99,7 +99,7 @@ void chooseEpoch(ObservationReader& r, bool& taken, bool& done) {
   }
   std::vector<const ObservedSatellite*>& chosen = r.epoch.chosen;
   chosen.clear();
-  const auto limit = static_cast<std::size_t>(std::clamp(o.maxSatellites, 1, 99));
+  const auto limit = static_cast<std::size_t>(std::max(o.maxSatellites, 1));
   for (const ObservedSatellite& entry : e.satellites) {
     if (!entry.gps) {
       ++r.counts.nonGpsSatellites;

@@ -39,7 +39,7 @@ struct ObservationOptions {
   EpochTime end;                       // last epoch taken, inclusive
   double interval = 0.0;               // s between epochs taken; 0 keeps every epoch
   int maxEpochs = kMaxEpochs;          // epochs taken; 0 for no limit
-  int maxSatellites = kMaxSatellites;  // chosen per epoch, 1 to 99; the first in file order stay
+  int maxSatellites = kMaxSatellites;  // chosen per epoch, at least 1; the first in file order stay
   std::string sourceName;              // the input's name, for messages and comments
   std::string fourthType;  // tavorin-prep: a 2.11 type (P2) written fourth when the file has it
 };

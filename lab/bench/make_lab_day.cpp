@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "lab/lab_input.h"
+#include "lab/navigation_input.h"
 #include "positioning/epoch_adjustment.h"
 #include "positioning/satellite_orbit.h"
 #include "rinex_std/line_reader.h"
@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   }
   LineReader reader = makeLineReader(navFile);
   ConversionError error;
-  long dropped = 0;
-  const bool loaded = loadNavigation(reader, *store, dropped, error);
+  LabNavigation navigation;
+  const bool loaded = loadNavigationFile(reader, navigation, store.get(), error);
   std::fclose(navFile);
   if (!loaded) {
     std::fprintf(stderr, "make_lab_day: %s\n", error.message.c_str());

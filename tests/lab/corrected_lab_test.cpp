@@ -1,19 +1,22 @@
 // The corrected model's place in the lab: the second code and the ionosphere coefficients
 // from the shared conversion, the effect names and the options of the command line.
 
-#include "lab/corrected_lab.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lab/command_line.h"
+#include "lab/epoch_source.h"
+#include "lab/error_budget.h"
+#include "lab/navigation_input.h"
+#include "lab/teaching_model.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 #include "rinex_std/line_reader.h"
@@ -81,7 +84,7 @@ TEST(SecondCodeTest, P2TakesTheFourthSlotOnlyWhenAskedFor) {
   EXPECT_EQ(convert(observationText(), asked).report.outputTypes, before.report.outputTypes);
 }
 
-TEST(SecondCodeTest, NavigationReportCarriesTheHeadersIonosphere) {
+TEST(NavigationInputTest, TakesTheHeadersIonosphere) {
   std::string t;
   t += header("     2.10           N: GPS NAV DATA", "RINEX VERSION / TYPE");
   t += header("    1.1180D-08  1.4900D-08 -5.9600D-08 -5.9600D-08", "ION ALPHA");
@@ -91,19 +94,12 @@ TEST(SecondCodeTest, NavigationReportCarriesTheHeadersIonosphere) {
   for (int line = 0; line < 7; ++line) {
     t += "    1.000000000000D+00 5.153600000000D+03 0.000000000000D+00 0.000000000000D+00\n";
   }
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  ASSERT_NE(in, nullptr);
-  ASSERT_NE(out, nullptr);
-  std::fwrite(t.data(), 1, t.size(), in);
-  std::rewind(in);
-  LineReader reader = makeLineReader(in);
-  NavigationReport report;
+  LineReader reader = makeLineReader(std::string_view(t));
+  LabNavigation navigation;
   ConversionError error;
-  ASSERT_TRUE(convertNavigation(reader, out, "fonte.n", report, error)) << error.message;
-  std::fclose(in);
-  std::fclose(out);
-  const IonosphereCoefficients c = ionosphereOf(report);
+  ASSERT_TRUE(loadNavigationFile(reader, navigation, nullptr, error)) << error.message;
+  ASSERT_EQ(navigation.store.kepler.size(), 1u);
+  const IonosphereCoefficients& c = navigation.ionosphere;
   ASSERT_TRUE(c.present);
   const double alpha[4] = {1.118e-8, 1.49e-8, -5.96e-8, -5.96e-8};
   const double beta[4] = {88060.0, 16380.0, -196600.0, -131100.0};
@@ -111,7 +107,7 @@ TEST(SecondCodeTest, NavigationReportCarriesTheHeadersIonosphere) {
     EXPECT_DOUBLE_EQ(c.alpha[k], alpha[k]);
     EXPECT_DOUBLE_EQ(c.beta[k], beta[k]);
   }
-  EXPECT_FALSE(ionosphereOf(NavigationReport{}).present);
+  EXPECT_FALSE(LabNavigation{}.ionosphere.present);
 }
 
 TEST(EffectListTest, NamesSeparatedByCommas) {
@@ -280,6 +276,219 @@ TEST(ErrorBudgetTest, RowOfADayEqualsSortedFigures) {
   const std::size_t n = shifts.size();  // 46668
   ASSERT_EQ(n % 2, 0u);
   EXPECT_EQ(row.shift, (shifts[n / 2 - 1] + shifts[n / 2]) / 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A RINEX 2 navigation file of one day: every PRN of 1 to 32 every two hours, toe the
+// record's time. day: 0 (Sunday 2005-01-16, week 1306) to 6.
+std::string navigationDay(int day) {
+  std::string t;
+  t += header("     2.10           N: GPS NAV DATA", "RINEX VERSION / TYPE");
+  t += header("", "END OF HEADER");
+  char line[128];
+  for (int hour = 0; hour < 24; hour += 2) {
+    for (int prn = 1; prn <= 32; ++prn) {
+      std::snprintf(line, sizeof line, "%2d 05 01 %2d %2d  0  0.0%19.12E%19.12E%19.12E\n", prn,
+                    16 + day, hour, 1e-5, 0.0, 0.0);
+      t += line;
+      const double toe = day * 86400.0 + hour * 3600.0;
+      const double orbit[7][4] = {{1.0, 0.0, 4e-9, 0.1 * prn}, {0.0, 0.01, 0.0, 5153.6},
+                                  {toe, 0.0, 0.2 * prn, 0.0},  {0.96, 0.0, 0.5, -8e-9},
+                                  {0.0, 1.0, 1306.0, 0.0},     {2.0, 0.0, 0.0, 1.0},
+                                  {toe - 30.0, 4.0, 0.0, 0.0}};
+      for (const auto& values : orbit) {
+        std::snprintf(line, sizeof line, "   %19.12E%19.12E%19.12E%19.12E\n", values[0], values[1],
+                      values[2], values[3]);
+        t += line;
+      }
+    }
+  }
+  return t;
+}
+
+// A week of navigation files given together: every record in the lab's store, in the order
+// of the files, the teaching table full at its 2000; the corrected model chooses the last
+// day's record for the last day.
+TEST(NavigationInputTest, AWeekOfFilesGivenTogether) {
+  LabNavigation navigation;
+  auto teaching = std::make_unique<DataStore>();
+  for (int day = 0; day < 7; ++day) {
+    SCOPED_TRACE(day);
+    const std::string text = navigationDay(day);
+    LineReader reader = makeLineReader(std::string_view(text));
+    ConversionError error;
+    ASSERT_TRUE(loadNavigationFile(reader, navigation, teaching.get(), error)) << error.message;
+  }
+  constexpr int kPerDay = 12 * 32;
+  ASSERT_EQ(navigation.store.kepler.size(), 7u * kPerDay);
+  EXPECT_EQ(teaching->ephemerisCount, kMaxEphemerides);
+  EXPECT_EQ(navigation.teachingDropped, 7 * kPerDay - kMaxEphemerides);
+  CorrectedRun run;
+  setUpCorrectedRun(navigation.store, {0.0, 0.0, 0.0}, navigation.ionosphere, CorrectedSettings{},
+                    run);
+  EXPECT_EQ(run.index.records.size(), 7u * kPerDay);
+  // Saturday 22:10: the 22:00 record of PRN 5, the last file's.
+  const GpsTime saturday = computeGpsTime(2005, 1, 22, 22, 10, 0.0);
+  EXPECT_EQ(saturday.week, 1306);
+  const int chosen = chooseKeplerRecord(run.index, {GnssSystem::gps, 5}, saturday);
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(chosen, 6 * kPerDay + 11 * 32 + 4);
+  const KeplerRecord& record = navigation.store.kepler[static_cast<std::size_t>(chosen)];
+  EXPECT_EQ(record.toe.secondsOfWeek, 6 * 86400.0 + 22 * 3600.0);
+  EXPECT_EQ(record.toc.week, 1306);
+  EXPECT_EQ(record.sqrtA, 5153.6);
+  // The Sunday's first record for Sunday 00:50, the first file's.
+  EXPECT_EQ(
+      chooseKeplerRecord(run.index, {GnssSystem::gps, 5}, computeGpsTime(2005, 1, 16, 0, 50, 0.0)),
+      4);
+}
+
+}  // namespace
+
+namespace {
+
+// A RINEX 2.10 epoch of 25 GPS satellites (three lines of satellites) and two GLONASS ones,
+// C1 and P2 each.
+std::string crowdedEpoch() {
+  std::string t;
+  t += header("     2.10           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     2    C1    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  std::string satellites;
+  char name[8];
+  for (int k = 1; k <= 27; ++k) {
+    std::snprintf(name, sizeof name, "%c%02d", k <= 25 ? 'G' : 'R', k <= 25 ? k : k - 25);
+    satellites += name;
+  }
+  t += " 05  1 20  0  0  0.0000000  0 27" + satellites.substr(0, 36) + "\n";
+  t += std::string(32, ' ') + satellites.substr(36, 36) + "\n";
+  t += std::string(32, ' ') + satellites.substr(72) + "\n";
+  char line[64];
+  for (int k = 1; k <= 27; ++k) {
+    std::snprintf(line, sizeof line, "%14.3f  %14.3f  \n", 20000000.0 + 1000.0 * k,
+                  20000004.0 + 1000.0 * k);
+    t += line;
+  }
+  return t;
+}
+
+// The epoch source takes every GPS satellite when its model holds any number, the first 20
+// (the rest counted) for the teaching model, whose adapter holds 20 in any case.
+TEST(EpochSourceTest, TakesEverySatelliteOrTheModelsCapacity) {
+  const std::string text = crowdedEpoch();
+  struct Case {
+    const char* label;
+    int capacity;
+    std::size_t taken;
+    long overLimit;
+  };
+  const Case cases[] = {{"any number", 0, 25, 0}, {"the teaching model's", kMaxSatellites, 20, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineReader in = makeLineReader(std::string_view(text));
+    ObservationOptions options;
+    options.maxEpochs = 0;
+    options.fourthType = "P2";
+    EpochSource source;
+    ConversionError error;
+    ASSERT_TRUE(openEpochSource(in, options, c.capacity, source, error)) << error.message;
+    MeasurementEpoch epoch;
+    ASSERT_TRUE(readEpoch(source, epoch, error)) << error.message;
+    ASSERT_EQ(epoch.satellites.size(), c.taken);
+    const SatelliteMeasurement& last = epoch.satellites.back();
+    EXPECT_EQ(last.satellite.system, GnssSystem::gps);
+    EXPECT_EQ(last.satellite.number, static_cast<int>(c.taken));
+    EXPECT_EQ(last.code, 20000000.0 + 1000.0 * static_cast<double>(c.taken));
+    EXPECT_EQ(last.secondCode, 20000004.0 + 1000.0 * static_cast<double>(c.taken));
+    EXPECT_TRUE(std::isnan(last.phase));
+    EXPECT_EQ(epoch.time.week, 1306);
+    EXPECT_EQ(epoch.time.secondsOfWeek, 4 * 86400.0);
+    EXPECT_FALSE(readEpoch(source, epoch, error));
+    EXPECT_EQ(source.reader.counts.satellitesOverLimit, c.overLimit);
+    EXPECT_EQ(source.reader.counts.nonGpsSatellites, 2);
+    ObservationEpoch teaching{};
+    LineReader again = makeLineReader(std::string_view(text));
+    EpochSource second;
+    ASSERT_TRUE(openEpochSource(again, options, c.capacity, second, error));
+    ASSERT_TRUE(readEpoch(second, epoch, error));
+    EXPECT_EQ(toTeachingEpoch(epoch, teaching), static_cast<int>(c.taken) - kMaxSatellites);
+    EXPECT_EQ(teaching.satelliteCount, kMaxSatellites);
+    EXPECT_EQ(teaching.prn[19], 20);
+    EXPECT_EQ(teaching.year, 5);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A RINEX 2.11 epoch of two satellites with C1 L1 D1 S1 P2 (PRN 2 without its Doppler).
+std::string allValuesEpoch() {
+  std::string t;
+  t += header("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     5    C1    L1    D1    S1    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  t += " 05  1 20  0  0  0.0000000  0  2G01G02\n";
+  t += "  21000001.125   110000001.250       -1234.500          45.000    21000005.250\n";
+  t += "  22000002.125   120000002.500                          38.250    22000007.750\n";
+  return t;
+}
+
+// Phase, Doppler and strength where asked for, with the second code; NaN where the file
+// has none or none was asked; a fifth value does not fit the reader and is refused.
+TEST(EpochSourceTest, ValuesWhereAskedFor) {
+  const std::string text = allValuesEpoch();
+  struct Case {
+    const char* label;
+    bool second, phase, doppler, strength;
+  };
+  const Case cases[] = {{"none", false, false, false, false},
+                        {"phase and strength", false, true, false, true},
+                        {"all but the second code", false, true, true, true},
+                        {"second code and Doppler", true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineReader in = makeLineReader(std::string_view(text));
+    ObservationOptions options;
+    if (c.second) options.fourthType = "P2";
+    EpochSource source;
+    ConversionError error;
+    ASSERT_TRUE(openEpochSource(in, options, 0, source, error, {c.phase, c.doppler, c.strength}))
+        << error.message;
+    MeasurementEpoch epoch;
+    ASSERT_TRUE(readEpoch(source, epoch, error)) << error.message;
+    ASSERT_EQ(epoch.satellites.size(), 2u);
+    const SatelliteMeasurement& one = epoch.satellites[0];
+    const SatelliteMeasurement& two = epoch.satellites[1];
+    EXPECT_EQ(one.code, 21000001.125);
+    EXPECT_EQ(two.code, 22000002.125);
+    const auto expect = [](bool asked, double got, double value) {
+      if (asked) {
+        EXPECT_EQ(got, value);
+      } else {
+        EXPECT_TRUE(std::isnan(got)) << got;
+      }
+    };
+    expect(c.second, one.secondCode, 21000005.25);
+    expect(c.phase, one.phase, 110000001.25);
+    expect(c.doppler, one.doppler, -1234.5);
+    expect(c.strength, one.strength, 45.0);
+    expect(c.phase, two.phase, 120000002.5);
+    EXPECT_TRUE(std::isnan(two.doppler));
+    expect(c.strength, two.strength, 38.25);
+  }
+  LineReader in = makeLineReader(std::string_view(text));
+  ObservationOptions options;
+  options.fourthType = "P2";
+  EpochSource source;
+  ConversionError error;
+  EXPECT_FALSE(openEpochSource(in, options, 0, source, error, {true, true, true}));
+  EXPECT_NE(error.message.find("valores demais"), std::string::npos) << error.message;
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ class Options(unittest.TestCase):
         for flag in ("--help", "-h", "--ajuda"):
             r = run([flag])
             self.assertEqual(r.returncode, 0)
-            self.assertIn("Uso: tavorin-lab OBS NAV [opcoes]", r.stdout)
+            self.assertIn("Uso: tavorin-lab OBS NAV [NAV...] [opcoes]", r.stdout)
             self.assertIn("Exemplos:", r.stdout)
             self.assertIn("--referencia X Y Z", r.stdout)
             r.stdout.encode("ascii")
@@ -375,6 +375,41 @@ class RealStation(unittest.TestCase):
             mean = summary_row(r.stdout, "3D")[0]
             self.assertTrue(35.0 < mean < 45.0, mean)
             self.assertTrue(25.0 < summary_row(r.stdout, "Leste")[0] < 35.0)
+
+    def test_navigation_split_into_files_gives_the_same_run(self):
+        """The hour's navigation file cut in two at a record, the halves given one after the
+        other, and a file of another day besides: the same records in the same order, so
+        the same bytes; the halves in the other order only reorder ties of equal records."""
+        obs, nav = REAL / "07590920.05o", REAL / "07590920.05n"
+        lines = nav.read_text().splitlines(keepends=True)
+        end = next(k for k, line in enumerate(lines) if "END OF HEADER" in line) + 1
+        records = (len(lines) - end) // 8
+        cut = end + 8 * (records // 2)
+        with tempfile.TemporaryDirectory() as folder:
+            first, second = pathlib.Path(folder) / "a.05n", pathlib.Path(folder) / "b.05n"
+            first.write_text("".join(lines[:cut]))
+            second.write_text("".join(lines[:end] + lines[cut:]))
+            other = [REAL / "brdc1820.10n"] if (REAL / "brdc1820.10n").exists() else []
+            for model in ("didatico", "completo"):
+                with self.subTest(model=model):
+                    whole = run([obs, nav, "--modelo", model, "--referencia", *TRUTH_0759])
+                    split = run([obs, first, second, *other, "--modelo", model,
+                                 "--referencia", *TRUTH_0759])
+                    self.assertEqual(whole.returncode, 0, whole.stderr)
+                    self.assertEqual(split.returncode, 0, split.stderr)
+                    self.assertEqual(split.stdout, whole.stdout)
+                    self.assertIn("Estados: ok 120,", split.stdout)
+            # A file given twice holds every record twice: the choice is the same record.
+            twice = run([obs, nav, nav, "--modelo", "completo", "--resumo"])
+            once = run([obs, nav, "--modelo", "completo", "--resumo"])
+            self.assertEqual(twice.stdout, once.stdout)
+            # A refused file among them names itself and nothing is written.
+            bad = pathlib.Path(folder) / "bad.05n"
+            bad.write_text("".join(lines[:end]))
+            refused = run([obs, nav, bad, "--modelo", "completo"])
+            self.assertEqual(refused.returncode, 1)
+            self.assertIn("bad.05n: nenhum registro GPS no arquivo", refused.stderr)
+            self.assertEqual(refused.stdout, "")
 
 
 if __name__ == "__main__":

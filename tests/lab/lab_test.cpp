@@ -14,12 +14,15 @@
 
 #include "console/console.h"
 #include "lab/command_line.h"
+#include "lab/epoch_source.h"
 #include "lab/geodesy.h"
-#include "lab/lab_input.h"
+#include "lab/lab_report.h"
 #include "lab/lab_summary.h"
 #include "lab/least_squares.h"
+#include "lab/navigation_input.h"
 #include "lab/positioning_model.h"
 #include "lab/svg_plot.h"
+#include "lab/teaching_model.h"
 #include "positioning/epoch_adjustment.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
@@ -71,7 +74,7 @@ std::unique_ptr<DataStore> runProgram(const std::string& obsPath, const std::str
 }
 
 struct LabRun {
-  std::vector<LabEpoch> epochs;
+  std::vector<MeasurementEpoch> epochs;
   std::vector<EpochResult> outcomes;
   ApproxPosition approx;
 };
@@ -81,21 +84,21 @@ LabRun runLabPipeline(const std::string& obsPath, const std::string& navPath,
   LabRun run;
   auto store = std::make_unique<DataStore>();
   ConversionError error;
-  long dropped = 0;
   FilePointer navFile(std::fopen(navPath.c_str(), "rb"), &std::fclose);
   FilePointer obsFile(std::fopen(obsPath.c_str(), "rb"), &std::fclose);
   LineReader navReader = makeLineReader(navFile.get());
   LineReader obsReader = makeLineReader(obsFile.get());
-  EXPECT_TRUE(loadNavigation(navReader, *store, dropped, error)) << error.message;
-  ObservationInput input;
+  LabNavigation navigation;
+  EXPECT_TRUE(loadNavigationFile(navReader, navigation, store.get(), error)) << error.message;
+  EpochSource source;
   ObservationOptions all = options;
   all.maxEpochs = 0;
-  EXPECT_TRUE(openObservationInput(obsReader, all, input, error)) << error.message;
-  store->approx = input.approx;
-  run.approx = input.approx;
-  LabEpoch epoch;
-  while (readNextEpoch(input, epoch, error)) {
-    store->epochs[0] = epoch.epoch;
+  EXPECT_TRUE(openEpochSource(obsReader, all, kMaxSatellites, source, error)) << error.message;
+  store->approx = ApproxPosition{source.approx[0], source.approx[1], source.approx[2]};
+  run.approx = store->approx;
+  MeasurementEpoch epoch;
+  while (readEpoch(source, epoch, error)) {
+    toTeachingEpoch(epoch, store->epochs[0]);
     store->epochCount = 1;
     run.epochs.push_back(epoch);
     run.outcomes.push_back(solveDidacticEpoch(*store, 0));
@@ -403,7 +406,11 @@ TEST(LabCommandLine, BothOptionFormsAndEveryValue) {
       options, message))
       << message;
   EXPECT_EQ(options.observationPath, "obs.05o");
-  EXPECT_EQ(options.navigationPath, "nav.05n");
+  EXPECT_EQ(options.navigationPaths, std::vector<std::string>{"nav.05n"});
+  LabOptions week;
+  ASSERT_TRUE(parseLabCommandLine({"obs", "n1", "--resumo", "n2", "n3"}, week, message)) << message;
+  EXPECT_EQ(week.observationPath, "obs");
+  EXPECT_EQ(week.navigationPaths, (std::vector<std::string>{"n1", "n2", "n3"}));
   EXPECT_EQ(options.observation.code, "P2");
   EXPECT_EQ(options.observation.interval, 300.0);
   EXPECT_EQ(options.observation.maxEpochs, 7);
@@ -431,7 +438,7 @@ TEST(LabCommandLine, RefusesWhatItCannotTake) {
   };
   const Case cases[] = {
       {{"o"}, "esperados 2 arquivos"},
-      {{"o", "n", "x"}, "esperados 2 arquivos"},
+      {{}, "esperados 2 arquivos"},
       {{"o", "n", "--bogus"}, "desconhecida"},
       {{"o", "n", "--csv"}, "falta o valor"},
       {{"o", "n", "--referencia", "1", "2"}, "falta o valor"},
@@ -463,25 +470,68 @@ TEST(LabCommandLine, RefusesWhatItCannotTake) {
   EXPECT_TRUE(options.help);
 }
 
-TEST(GpsWeekTime, KnownDates) {
+// The table's line against printf's own formats for the same values (what it wrote before it
+// went through the formatter): seconds that round up to the next ten, NaN fields, statuses.
+TEST(EpochTableTest, LineIsPrintfsBytes) {
   struct Case {
-    int year, month, day, hour, minute;
-    double second;
-    long week;
-    double secondsOfWeek;
+    const char* label;
+    int week;
+    double secondsOfWeek, second;
+    int used;
+    double pdop, rms, sigma, east;
+    int iterations;
+    EpochStatus status;
   };
+  const double nan = std::nan("");
   const Case cases[] = {
-      {1980, 1, 6, 0, 0, 0.0, 0, 0.0},
-      {2005, 4, 2, 0, 0, 30.004, 1316, 6 * 86400 + 30.004},  // a Saturday
-      {2005, 4, 3, 0, 0, 0.0, 1317, 0.0},
-      {2005, 1, 20, 23, 59, 30.0, 1306, 4 * 86400 + 86370.0},
+      {"plain", 1316, 518430.004, 30.004, 8, 1.82, 4.554, 6.441, 29.267, 4, EpochStatus::ok},
+      {"seconds round to ten", 1316, 9.9996, 9.9996, 9, 1.0, 0.0, nan, -0.0004, 3, EpochStatus::ok},
+      {"seconds round to sixty", 2, 59.9996, 59.9996, 12, 99.999, 1e5, 12.0, -12345.6785, 10,
+       EpochStatus::notConverged},
+      {"no position", 0, 0.0, 0.0, 3, nan, nan, nan, nan, 0, EpochStatus::underdetermined},
+      {"wide values", 99999, 604799.9999, 0.5, 255, 1234567.0, -0.0, 1e9, 1e12, 99,
+       EpochStatus::invalid},
   };
   for (const Case& c : cases) {
-    long week = 0;
-    double sow = 0.0;
-    computeGpsWeekTime(c.year, c.month, c.day, c.hour, c.minute, c.second, week, sow);
-    EXPECT_EQ(week, c.week);
-    EXPECT_DOUBLE_EQ(sow, c.secondsOfWeek);
+    SCOPED_TRACE(c.label);
+    MeasurementEpoch epoch;
+    epoch.time = {c.week, c.secondsOfWeek};
+    epoch.calendar.year = 2005;
+    epoch.calendar.month = 4;
+    epoch.calendar.day = 2;
+    epoch.calendar.hour = 7;
+    epoch.calendar.minute = 5;
+    epoch.calendar.second = c.second;
+    EpochResult r;
+    r.status = c.status;
+    r.satellitesUsed = c.used;
+    r.pdop = c.pdop;
+    r.residualRms = c.rms;
+    r.sigma = c.sigma;
+    r.iterations = c.iterations;
+    const EastNorthUp enu{c.east, -c.east, c.east / 3.0};
+    FilePointer out(std::tmpfile(), &std::fclose);
+    writeEpochLine(out.get(), epoch, r, enu);
+    const std::string got = support::contentsOf(out.get());
+    char expected[512];
+    int n = std::snprintf(
+        expected, sizeof expected, "%6ld %11.3f %04d-%02d-%02d %02d:%02d:%06.3f %3d ",
+        static_cast<long>(c.week), c.secondsOfWeek, 2005, 4, 2, 7, 5, c.second, c.used);
+    const bool positioned = hasPosition(c.status);
+    const struct {
+      const char* format;
+      int width;
+      double value;
+    } fields[] = {{"%6.2f", 6, c.pdop},    {" %7.3f", 8, c.rms},     {" %8.3f", 9, c.sigma},
+                  {" %8.3f", 9, enu.east}, {" %8.3f", 9, enu.north}, {" %8.3f", 9, enu.up}};
+    for (const auto& f : fields) {
+      const double v = positioned ? f.value : nan;
+      n += std::isfinite(v) ? std::snprintf(expected + n, sizeof expected - n, f.format, v)
+                            : std::snprintf(expected + n, sizeof expected - n, "%*s", f.width, "-");
+    }
+    std::snprintf(expected + n, sizeof expected - n, " %2d %s\n", c.iterations,
+                  statusName(c.status));
+    EXPECT_EQ(got, expected);
   }
 }
 

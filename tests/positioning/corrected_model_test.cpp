@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/data_store.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -83,18 +85,13 @@ struct Extras {
 struct Scenario {
   Vec receiver;
   std::vector<Satellite> satellites;  // the visible ones
-  std::vector<EphemerisRecord> records;
-  std::vector<CodeObservation> observations;
+  std::vector<KeplerRecord> records;
+  std::vector<SatelliteMeasurement> observations;
   std::vector<double> elevations;  // deg, true, same order
 };
 
-EphemerisRecord recordOf(const Satellite& s) {
-  EphemerisRecord r{};
-  r.prn = s.prn;
-  r.year = 5;
-  r.month = 4;
-  r.day = 2;
-  double* v = r.values;
+KeplerRecord recordOf(const Satellite& s) {
+  double v[kEphemerisValues] = {};
   v[kClockBias] = s.af0;
   v[kClockDrift] = s.af1;
   v[kSqrtA] = s.sqrtA;
@@ -107,14 +104,22 @@ EphemerisRecord recordOf(const Satellite& s) {
   v[kToe] = kToc;
   v[kGpsWeek] = 1316.0;
   v[kGroupDelay] = s.tgd;
-  return r;
+  return keplerRecordOf({GnssSystem::gps, s.prn}, computeGpsTime(5, 4, 2, 0, 0, 0.0), v);
 }
 
 // 24 satellites in six planes; those above 10 degrees from the receiver at the epoch are
 // kept and observed: light time solved in the inertial frame (the receiver turning with
 // the Earth), the clock with its relativistic term -2 r.v / c^2 from the orbit's state.
+// The constellation: planes of slots, and the lowest elevation observed.
+struct Constellation {
+  int planes = 6;
+  int slots = 4;
+  double lowestElevation = 10.0 * kDeg;  // rad
+};
+
 Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
-                      double longitude = 139.62 * kDeg, double height = 52.0) {
+                      double longitude = 139.62 * kDeg, double height = 52.0,
+                      const Constellation& constellation = Constellation{}) {
   Scenario sc;
   sc.receiver = receiverEcef(latitude, longitude, height);
   std::uint64_t seed = 12345;
@@ -122,10 +127,10 @@ Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(seed >> 11) / 9007199254740992.0;
   };
-  for (int plane = 0; plane < 6; ++plane) {
-    for (int slot = 0; slot < 4; ++slot) {
+  for (int plane = 0; plane < constellation.planes; ++plane) {
+    for (int slot = 0; slot < constellation.slots; ++slot) {
       Satellite s;
-      s.prn = plane * 4 + slot + 1;
+      s.prn = plane * constellation.slots + slot + 1;
       s.sqrtA = 5153.6 + 0.05 * slot;
       s.e = 0.002 + 0.004 * ((plane + slot) % 5);
       s.inclination = 55.0 * kDeg;
@@ -149,7 +154,7 @@ Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
                       receiverInertial.y / norm(receiverInertial),
                       receiverInertial.z / norm(receiverInertial)};
       const double sinElevation = dot(line, up) / norm(line);  // geocentric, close enough
-      if (sinElevation < std::sin(10.0 * kDeg)) continue;
+      if (sinElevation < std::sin(constellation.lowestElevation)) continue;
       const double transmit = receive - travel;
       const double relativity = -2.0 * dot(at.position, at.velocity) / (kC * kC);
       const double satClock = s.af0 + s.af1 * (transmit - kToc) + relativity;
@@ -169,10 +174,11 @@ Scenario makeScenario(const Extras& extras, double latitude = 35.16 * kDeg,
       }
       const double blunder = s.prn == extras.blunderPrn ? extras.blunder : 0.0;
       const double geometric = kC * travel + kC * (kClock - satClock) + tropo + blunder;
-      CodeObservation obs;
-      obs.prn = s.prn;
+      SatelliteMeasurement obs;
+      obs.satellite = {GnssSystem::gps, s.prn};
+      obs.phase = obs.doppler = obs.strength = std::nan("");
       obs.code = geometric + kC * s.tgd + iono + noise1;
-      obs.p2 = geometric + kC * kGammaL2Test * s.tgd + kGammaL2Test * iono + noise2;
+      obs.secondCode = geometric + kC * kGammaL2Test * s.tgd + kGammaL2Test * iono + noise2;
       sc.satellites.push_back(s);
       sc.observations.push_back(obs);
       sc.elevations.push_back(std::asin(sinElevation) / kDeg);
@@ -190,12 +196,13 @@ struct Solved {
 Solved solve(const Scenario& sc, const CorrectedOptions& options,
              std::vector<SatelliteDetail>* detail = nullptr, Vec apriori = {0, 0, 0},
              bool aprioriGiven = false) {
-  EphemerisIndex index;
-  buildEphemerisIndex(sc.records.data(), static_cast<int>(sc.records.size()), index);
-  EpochObservations epoch;
+  NavigationStore store;
+  store.kepler = sc.records;
+  NavigationIndex index;
+  buildNavigationIndex(store, index);
+  MeasurementEpoch epoch;
   epoch.time = {1316, kEpoch};
-  epoch.satellites = sc.observations.data();
-  epoch.satelliteCount = static_cast<int>(sc.observations.size());
+  epoch.satellites = sc.observations;
   const Vec start = aprioriGiven
                         ? apriori
                         : Vec{sc.receiver.x + 900.0, sc.receiver.y - 700.0, sc.receiver.z + 400.0};
@@ -232,6 +239,32 @@ TEST(CorrectedModelTest, RecoversTheTruthFromDataWithoutAtmosphere) {
     EXPECT_GT(s.outcome.pdop, 1.0);
     EXPECT_LT(s.outcome.pdop, 6.0);
     EXPECT_LE(s.outcome.iterations, 5);
+  }
+}
+
+// An epoch of 60 satellites (and of 99), three times what the teaching store holds: PRN 1
+// to 99 in eleven planes, every one observed whatever its elevation (in a vacuum the signal
+// through the Earth still gives a range), so only the effects without a sky are on.
+TEST(CorrectedModelTest, TakesAnEpochOfSixtySatellites) {
+  Constellation every;
+  every.planes = 11;
+  every.slots = 9;
+  every.lowestElevation = -90.0 * kDeg;
+  Scenario sc = makeScenario({}, 35.16 * kDeg, 139.62 * kDeg, 52.0, every);
+  ASSERT_EQ(sc.observations.size(), 99u);
+  CorrectedOptions options = withEffects(kEffectEarthRotation | kEffectRelativity |
+                                         kEffectGroupDelay | kEffectGpsConstants);
+  options.elevationMask = -90.0;
+  for (const std::size_t count : {std::size_t{60}, std::size_t{99}}) {
+    SCOPED_TRACE(count);
+    Scenario some = sc;
+    some.observations.resize(count);
+    const Solved s = solve(some, options);
+    ASSERT_EQ(s.outcome.status, CorrectedStatus::ok);
+    EXPECT_EQ(s.outcome.satellitesObserved, static_cast<int>(count));
+    EXPECT_EQ(s.outcome.satellitesUsed, static_cast<int>(count));
+    EXPECT_LT(s.error, 0.005);
+    EXPECT_LT(s.outcome.residualRms, 0.005);
   }
 }
 
@@ -295,7 +328,7 @@ TEST(CorrectedModelTest, IonosphereFreeCombinationRemovesADispersiveDelay) {
 
 TEST(CorrectedModelTest, IonosphereFreeLeavesOutSatellitesWithoutP2) {
   Scenario sc = makeScenario({});
-  sc.observations[0].p2 = std::nan("");
+  sc.observations[0].secondCode = std::nan("");
   const Solved s =
       solve(sc, withEffects(kAllEffects & ~kEffectTroposphere, IonosphereMode::ionosphereFree));
   ASSERT_EQ(s.outcome.status, CorrectedStatus::ok);
@@ -365,7 +398,7 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
       sc.satellites.resize(c.keep);
       sc.records.resize(c.keep);
     }
-    const int target = sc.observations[1].prn;
+    const int target = sc.observations[1].satellite.number;
     sc.observations[1].code += c.blunder;
     CorrectedOptions options = withEffects(effects);
     options.raim = true;
@@ -373,7 +406,7 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
     ASSERT_EQ(s.outcome.status, CorrectedStatus::ok) << c.keep;
     if (c.expectExcluded) {
       ASSERT_EQ(s.outcome.excludedCount, 1) << c.keep;
-      EXPECT_EQ(s.outcome.excluded[0], target);
+      EXPECT_EQ(s.outcome.excluded[0].number, target);
       EXPECT_EQ(s.outcome.satellitesUsed, static_cast<int>(sc.observations.size()) - 1);
       EXPECT_LT(s.error, 4.0 * s.outcome.pdop * 0.3);
     } else {
@@ -428,7 +461,7 @@ TEST(CorrectedModelTest, DetailListsEachSatelliteAtEachIteration) {
   for (size_t k = 0; k < n; ++k) {
     const SatelliteDetail& last = detail[detail.size() - n + k];
     EXPECT_EQ(last.iteration, s.outcome.iterations);
-    EXPECT_EQ(last.prn, sc.observations[k].prn);
+    EXPECT_EQ(last.satellite.number, sc.observations[k].satellite.number);
     // The geocentric elevation of the data differs from the ellipsoidal one by < 0.2 deg.
     EXPECT_NEAR(last.elevation, sc.elevations[k], 0.2);
     EXPECT_GT(last.troposphere, 2.3);
@@ -443,25 +476,21 @@ TEST(CorrectedModelTest, DetailListsEachSatelliteAtEachIteration) {
 TEST(EphemerisChoiceTest, NearestToeAcrossDaysAndWeeks) {
   // One PRN with records at 22:00 of Saturday (week 1316), 00:00 of Sunday (week 1317,
   // toe 0) and 02:00, plus an unhealthy one at 23:00.
-  std::vector<EphemerisRecord> records;
-  auto add = [&records](int day, int hour, double toe, double health) {
-    EphemerisRecord r{};
-    r.prn = 7;
-    r.year = 2005;
-    r.month = 4;
-    r.day = day;
-    r.hour = hour;
-    r.values[kSqrtA] = 5153.6;
-    r.values[kToe] = toe;
-    r.values[kHealth] = health;
-    records.push_back(r);
+  NavigationStore store;
+  auto add = [&store](int day, int hour, double toe, double health) {
+    double v[kEphemerisValues] = {};
+    v[kSqrtA] = 5153.6;
+    v[kToe] = toe;
+    v[kHealth] = health;
+    store.kepler.push_back(
+        keplerRecordOf({GnssSystem::gps, 7}, computeGpsTime(2005, 4, day, hour, 0, 0.0), v));
   };
   add(2, 22, 597600.0, 0.0);
   add(3, 0, 0.0, 0.0);
   add(3, 2, 7200.0, 0.0);
   add(2, 23, 601200.0, 63.0);
-  EphemerisIndex index;
-  buildEphemerisIndex(records.data(), static_cast<int>(records.size()), index);
+  NavigationIndex index;
+  buildNavigationIndex(store, index);
   struct Case {
     GpsTime time;
     int record;  // -1: none
@@ -470,13 +499,13 @@ TEST(EphemerisChoiceTest, NearestToeAcrossDaysAndWeeks) {
                         {{1316, 604000.0}, 1}, {{1317, 3600.0}, 2},    {{1317, 14400.0}, 2},
                         {{1317, 14401.0}, -1}, {{1316, 590399.0}, -1}, {{1315, 601200.0}, -1}};
   for (const Case& c : cases) {
-    const int k = selectCorrectedEphemeris(index, 7, c.time);
-    EXPECT_EQ(k < 0 ? -1 : index.entries[k].record, c.record)
+    EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 7}, c.time), c.record)
         << c.time.week << " " << c.time.secondsOfWeek;
   }
-  EXPECT_EQ(selectCorrectedEphemeris(index, 8, {1317, 0.0}), -1);
-  EXPECT_EQ(selectCorrectedEphemeris(index, 0, {1317, 0.0}), -1);
-  EXPECT_EQ(selectCorrectedEphemeris(index, 1000, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 8}, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 0}, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::gps, 1000}, {1317, 0.0}), -1);
+  EXPECT_EQ(chooseKeplerRecord(index, {GnssSystem::galileo, 7}, {1317, 0.0}), -1);
 }
 
 TEST(EffectNamesTest, EveryEffectHasOneName) {

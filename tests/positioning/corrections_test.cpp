@@ -8,6 +8,11 @@
 
 namespace {
 
+// The record of 31 broadcast values in file order, toc at its toe.
+KeplerRecord keplerOf(const double* v) {
+  return keplerRecordOf({GnssSystem::gps, 1}, GpsTime{1316, v[kToe]}, v);
+}
+
 constexpr double kPi = 3.141592653589793;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kC = 299792458.0;
@@ -68,7 +73,7 @@ TEST(BroadcastOrbitTest, CircularEquatorialOrbitTurnsAtTheMeanMotionLessTheEarth
     // Longitude in the Earth-fixed frame: M0 + Omega0 + n tk - we (toe + tk).
     const double n = std::sqrt(3.986005e14 / (a * a * a));
     const double angle = 1.1 + 0.4 + n * tk - 7.2921151467e-5 * (86400.0 + tk);
-    const BroadcastState s = computeBroadcastState(v, tk, kGpsOrbitConstants);
+    const BroadcastState s = computeBroadcastState(keplerOf(v), tk, kGpsOrbitConstants);
     EXPECT_NEAR(s.position.x, a * std::cos(angle), 1e-6) << tk;
     EXPECT_NEAR(s.position.y, a * std::sin(angle), 1e-6) << tk;
     EXPECT_NEAR(s.position.z, 0.0, 1e-6) << tk;
@@ -83,28 +88,30 @@ TEST(BroadcastOrbitTest, PerigeeApogeeHarmonicsAndInclination) {
   auto radius = [](const EcefPosition& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); };
   // Perigee (M = 0) at a (1 - e), apogee (M = pi) at a (1 + e).
   setOrbit(v, sqrtA, e, 0.96, 0.0, 0.0, 0.0, 0.0);
-  EXPECT_NEAR(radius(computeBroadcastState(v, 0.0, kGpsOrbitConstants).position), a * (1 - e),
-              1e-6);
+  EXPECT_NEAR(radius(computeBroadcastState(keplerOf(v), 0.0, kGpsOrbitConstants).position),
+              a * (1 - e), 1e-6);
   v[kM0] = kPi;
-  EXPECT_NEAR(radius(computeBroadcastState(v, 0.0, kGpsOrbitConstants).position), a * (1 + e),
-              1e-6);
+  EXPECT_NEAR(radius(computeBroadcastState(keplerOf(v), 0.0, kGpsOrbitConstants).position),
+              a * (1 + e), 1e-6);
   // A polar orbit with perigee at the ascending node plus 90 degrees: at perigee the
   // satellite is over the pole, z = a (1 - e).
   setOrbit(v, sqrtA, e, kPi / 2.0, 0.0, kPi / 2.0, 0.0, 0.0);
-  const EcefPosition pole = computeBroadcastState(v, 0.0, kGpsOrbitConstants).position;
+  const EcefPosition pole = computeBroadcastState(keplerOf(v), 0.0, kGpsOrbitConstants).position;
   EXPECT_NEAR(pole.z, a * (1 - e), 1e-6);
   EXPECT_NEAR(std::hypot(pole.x, pole.y), 0.0, 1e-6);
   // Crs at u = 45 degrees (sin 2u = 1) adds itself to the radius; Crc there adds nothing.
   setOrbit(v, sqrtA, 0.0, 0.96, 0.0, kPi / 4.0, 0.0, 0.0);
   v[kCrs] = 100.0;
   v[kCrc] = 250.0;
-  EXPECT_NEAR(radius(computeBroadcastState(v, 0.0, kGpsOrbitConstants).position), a + 100.0, 1e-6);
+  EXPECT_NEAR(radius(computeBroadcastState(keplerOf(v), 0.0, kGpsOrbitConstants).position),
+              a + 100.0, 1e-6);
   // The teaching constants only change the mean motion and the Earth's turn.
   setOrbit(v, sqrtA, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
   const double tk = 3600.0;
   const double n1 = std::sqrt(3.98601e14 / (a * a * a));
   const double angle = n1 * tk - 7.292115147e-5 * tk;
-  const EcefPosition teaching = computeBroadcastState(v, tk, kTeachingOrbitConstants).position;
+  const EcefPosition teaching =
+      computeBroadcastState(keplerOf(v), tk, kTeachingOrbitConstants).position;
   EXPECT_NEAR(teaching.x, a * std::cos(angle), 1e-6);
   EXPECT_NEAR(teaching.y, a * std::sin(angle), 1e-6);
 }
@@ -113,8 +120,9 @@ TEST(BroadcastOrbitTest, TimeFromEphemerisWrapsAtHalfAWeek) {
   double v[kEphemerisValues];
   setOrbit(v, 5153.6, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
   const EcefPosition wrapped =
-      computeBroadcastState(v, 604800.0 - 60.0, kGpsOrbitConstants).position;
-  const EcefPosition direct = computeBroadcastState(v, -60.0, kGpsOrbitConstants).position;
+      computeBroadcastState(keplerOf(v), 604800.0 - 60.0, kGpsOrbitConstants).position;
+  const EcefPosition direct =
+      computeBroadcastState(keplerOf(v), -60.0, kGpsOrbitConstants).position;
   EXPECT_DOUBLE_EQ(wrapped.x, direct.x);
   EXPECT_DOUBLE_EQ(wrapped.y, direct.y);
 }

@@ -1,0 +1,44 @@
+#include "gnss/gnss_time.h"
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long daysFromCivil(long long year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long yearOfEra = year - era * 400;
+  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace
+
+GpsTime computeGpsTime(int year, int month, int day, int hour, int minute, double second) {
+  long long fullYear = year;
+  if (year >= 0 && year < 80) {
+    fullYear = 2000 + year;
+  } else if (year >= 80 && year < 100) {
+    fullYear = 1900 + year;
+  }
+  const long long days = daysFromCivil(fullYear, month, day) - daysFromCivil(1980, 1, 6);
+  long long week = days / 7;
+  long long dayOfWeek = days % 7;
+  if (dayOfWeek < 0) {
+    dayOfWeek += 7;
+    week -= 1;
+  }
+  const double seconds = static_cast<double>(dayOfWeek) * kDaySeconds +
+                         static_cast<double>(hour) * 3600.0 + static_cast<double>(minute) * 60.0 +
+                         second;
+  return {static_cast<int>(week), seconds};
+}
+
+double computeGpsTimeDifference(const GpsTime& time, const GpsTime& reference) {
+  return static_cast<double>(time.week - reference.week) * kWeekSeconds +
+         (time.secondsOfWeek - reference.secondsOfWeek);
+}
+
+double computeGpsSeconds(const GpsTime& time) {
+  return static_cast<double>(time.week) * kWeekSeconds + time.secondsOfWeek;
+}

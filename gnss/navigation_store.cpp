@@ -1,0 +1,125 @@
+#include "gnss/navigation_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kHalfWeekSeconds = kWeekSeconds / 2.0;
+
+// Windows of the choice, one per system in GnssSystem order.
+constexpr RecordRule kRecordRules[kSystemCount] = {
+    {GnssSystem::gps, RecordKind::kepler, 7200.0},
+    {GnssSystem::glonass, RecordKind::stateVector, 1800.0},
+    {GnssSystem::galileo, RecordKind::kepler, 10800.0},
+    {GnssSystem::beidou, RecordKind::kepler, 21600.0},
+    {GnssSystem::qzss, RecordKind::kepler, 7200.0},
+    {GnssSystem::irnss, RecordKind::kepler, 7200.0},
+    {GnssSystem::sbas, RecordKind::stateVector, 360.0},
+};
+
+}  // namespace
+
+const RecordRule& recordRuleOf(GnssSystem system) { return kRecordRules[static_cast<int>(system)]; }
+
+GpsTime computeToe(const GpsTime& toc, double toeSecondsOfWeek) {
+  GpsTime toe{toc.week, toeSecondsOfWeek};
+  const double offset = toe.secondsOfWeek - toc.secondsOfWeek;
+  if (offset > kHalfWeekSeconds) toe.week -= 1;
+  if (offset < -kHalfWeekSeconds) toe.week += 1;
+  return toe;
+}
+
+KeplerRecord keplerRecordOf(SatelliteId satellite, const GpsTime& toc, const double* v) {
+  KeplerRecord r;
+  r.satellite = satellite;
+  r.toc = toc;
+  r.af0 = v[0];
+  r.af1 = v[1];
+  r.af2 = v[2];
+  r.iode = v[3];
+  r.crs = v[4];
+  r.deltaN = v[5];
+  r.m0 = v[6];
+  r.cuc = v[7];
+  r.eccentricity = v[8];
+  r.cus = v[9];
+  r.sqrtA = v[10];
+  r.toe = computeToe(toc, v[11]);
+  r.cic = v[12];
+  r.omega0 = v[13];
+  r.cis = v[14];
+  r.i0 = v[15];
+  r.crc = v[16];
+  r.omega = v[17];
+  r.omegaDot = v[18];
+  r.idot = v[19];
+  r.codesOnL2 = v[20];
+  r.toeWeek = v[21];
+  r.l2pDataFlag = v[22];
+  r.accuracy = v[23];
+  r.health = v[24];
+  r.tgd = v[25];
+  r.iodc = v[26];
+  r.transmissionTime = v[27];
+  r.fitInterval = v[28];
+  return r;
+}
+
+bool isUsableKeplerRecord(const KeplerRecord& r) {
+  const double values[] = {r.af0,      r.af1,    r.af2,
+                           r.iode,     r.crs,    r.deltaN,
+                           r.m0,       r.cuc,    r.eccentricity,
+                           r.cus,      r.sqrtA,  r.toe.secondsOfWeek,
+                           r.cic,      r.omega0, r.cis,
+                           r.i0,       r.crc,    r.omega,
+                           r.omegaDot, r.idot,   r.toc.secondsOfWeek};
+  for (const double value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return r.sqrtA > 0.0 && r.eccentricity >= 0.0 && r.eccentricity < 1.0 && r.health == 0.0;
+}
+
+void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index) {
+  index.store = &store;
+  index.records.clear();
+  index.toeSeconds.clear();
+  std::vector<int> satelliteOf(store.kepler.size(), -1);
+  for (std::size_t k = 0; k < store.kepler.size(); ++k) {
+    const KeplerRecord& record = store.kepler[k];
+    const int satellite = satelliteIndex(record.satellite);
+    if (satellite < 0 || !isUsableKeplerRecord(record)) continue;
+    satelliteOf[k] = satellite;
+    index.records.push_back(static_cast<int>(k));
+  }
+  const std::vector<KeplerRecord>& records = store.kepler;
+  // Ties of satellite and toe keep store order through the record's position.
+  std::sort(index.records.begin(), index.records.end(), [&](int a, int b) {
+    if (satelliteOf[a] != satelliteOf[b]) return satelliteOf[a] < satelliteOf[b];
+    const double ta = computeGpsSeconds(records[a].toe);
+    const double tb = computeGpsSeconds(records[b].toe);
+    if (ta != tb) return ta < tb;
+    return a < b;
+  });
+  index.toeSeconds.clear();
+  for (const int k : index.records) index.toeSeconds.push_back(computeGpsSeconds(records[k].toe));
+  index.first.assign(kSatelliteIndexCount + 1, 0);
+  for (const int k : index.records) ++index.first[satelliteOf[k] + 1];
+  for (int s = 1; s <= kSatelliteIndexCount; ++s) index.first[s] += index.first[s - 1];
+}
+
+int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time) {
+  const int s = satelliteIndex(satellite);
+  if (s < 0 || index.first.empty()) return -1;
+  const double t = computeGpsSeconds(time);
+  int chosen = -1;
+  double best = recordRuleOf(satellite.system).window;
+  for (int k = index.first[s]; k < index.first[s + 1]; ++k) {
+    const double distance = std::fabs(index.toeSeconds[k] - t);
+    if (distance <= best) {
+      best = distance;
+      chosen = index.records[k];
+    }
+  }
+  return chosen;
+}

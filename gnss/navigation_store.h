@@ -1,0 +1,101 @@
+#pragma once
+
+#include <vector>
+
+#include "gnss/gnss_time.h"
+#include "gnss/satellite.h"
+
+// Broadcast navigation records of any number of files and systems, by kind: the Keplerian
+// elements of GPS, Galileo, BeiDou, QZSS and NavIC, and the state vectors of GLONASS and
+// SBAS. Each system's kind and choice window are in one table (recordRuleOf).
+
+// One Keplerian broadcast record (ephemeris and clock), as the message gives it.
+struct KeplerRecord {
+  SatelliteId satellite;
+  GpsTime toc;           // clock reference time
+  GpsTime toe;           // ephemeris reference time, its week the one within half a week of toc
+  double af0, af1, af2;  // s, s/s, s/s^2
+  double iode;
+  double crs;           // m
+  double deltaN;        // rad/s
+  double m0;            // rad
+  double cuc;           // rad
+  double eccentricity;  //
+  double cus;           // rad
+  double sqrtA;         // m^(1/2)
+  double cic;           // rad
+  double omega0;        // rad
+  double cis;           // rad
+  double i0;            // rad
+  double crc;           // m
+  double omega;         // rad
+  double omegaDot;      // rad/s
+  double idot;          // rad/s
+  double codesOnL2;
+  double toeWeek;  // the week as broadcast
+  double l2pDataFlag;
+  double accuracy;  // m
+  double health;    // 0 is healthy
+  double tgd;       // s
+  double iodc;
+  double transmissionTime;  // s of the week
+  double fitInterval;       // h
+};
+
+// One state-vector broadcast record (GLONASS, SBAS): room for the systems that send one;
+// no reader fills it yet.
+struct StateVectorRecord {
+  SatelliteId satellite;
+  GpsTime time;            // reference time
+  double clockBias;        // s
+  double frequencyBias;    // relative
+  double position[3];      // m, Earth-fixed
+  double velocity[3];      // m/s
+  double acceleration[3];  // m/s^2
+  double health;
+};
+
+enum class RecordKind { kepler, stateVector };
+
+// How a system's records are chosen: their kind, and how far from its reference time a
+// record is still taken (either side).
+struct RecordRule {
+  GnssSystem system;
+  RecordKind kind;
+  double window;  // s
+};
+const RecordRule& recordRuleOf(GnssSystem system);
+
+struct NavigationStore {
+  std::vector<KeplerRecord> kepler;             // in file order, the files one after another
+  std::vector<StateVectorRecord> stateVectors;  // in file order
+};
+
+// The Keplerian record of the 31 broadcast values in the message's (and RINEX's) order:
+// af0, af1, af2, then four per orbit line (IODE, Crs, delta n, M0; Cuc, e, Cus, sqrt A; toe,
+// Cic, Omega0, Cis; i0, Crc, omega, OmegaDot; IDOT, codes on L2, week, L2 P flag; accuracy,
+// health, TGD, IODC; transmission time, fit interval, two spares), with toc given.
+KeplerRecord keplerRecordOf(SatelliteId satellite, const GpsTime& toc, const double* values);
+
+// The week of toe: toc's week, moved by one when that puts toe more than half a week from toc.
+GpsTime computeToe(const GpsTime& toc, double toeSecondsOfWeek);
+
+// True when the record can be evaluated: every orbit and clock value finite, sqrt A > 0,
+// 0 <= e < 1, health 0.
+bool isUsableKeplerRecord(const KeplerRecord& record);
+
+// The usable Keplerian records ordered by satellite and toe, built once per store.
+struct NavigationIndex {
+  const NavigationStore* store = nullptr;
+  std::vector<int> records;        // by satellite index, then toe, then store order
+  std::vector<double> toeSeconds;  // s from the GPS origin, of each of records
+  std::vector<int> first;          // satellite i's: records[first[i]] to records[first[i + 1] - 1]
+};
+
+// Indexes the store, which must outlive the index.
+void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index);
+
+// The usable Keplerian record of the satellite whose toe is nearest the time, at most its
+// system's window away (ties to the later toe, then to the later record in store order),
+// as its position in store.kepler; -1 if none.
+int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time);

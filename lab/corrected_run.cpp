@@ -1,0 +1,97 @@
+#include "lab/corrected_run.h"
+
+#include <cmath>
+
+namespace {
+
+EpochStatus toEpochStatus(CorrectedStatus status) {
+  switch (status) {
+    case CorrectedStatus::ok:
+      return EpochStatus::ok;
+    case CorrectedStatus::underdetermined:
+      return EpochStatus::underdetermined;
+    case CorrectedStatus::noEphemeris:
+      return EpochStatus::noEphemeris;
+    case CorrectedStatus::notConverged:
+      return EpochStatus::notConverged;
+    case CorrectedStatus::invalid:
+      break;
+  }
+  return EpochStatus::invalid;
+}
+
+bool plausibleApprox(const EcefPosition& p) {
+  const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  return std::isfinite(r) && r > 6.0e6 && r < 6.5e6;
+}
+
+}  // namespace
+
+bool parseEffectList(const std::string& text, unsigned& effects, std::string& message) {
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string name = text.substr(at, end - at);
+    const unsigned effect = findEffect(name.c_str());
+    if (effect == 0) {
+      message = "efeito '" + name + "' desconhecido em --sem; efeitos:";
+      for (const EffectName& e : kEffectNames) message += std::string(" ") + e.name;
+      return false;
+    }
+    effects &= ~effect;
+    at = end + 1;
+  }
+  return true;
+}
+
+void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
+                       const IonosphereCoefficients& coefficients,
+                       const CorrectedSettings& settings, CorrectedRun& run) {
+  buildNavigationIndex(store, run.index);
+  run.options = CorrectedOptions{};
+  run.options.effects = settings.effects;
+  run.options.ionosphere = settings.ionosphere;
+  run.options.coefficients = coefficients;
+  run.options.elevationMask = settings.elevationMask;
+  run.options.raim = settings.raim;
+  run.approx = approx;
+  run.hasLast = false;
+}
+
+EcefPosition startOf(const CorrectedRun& run) {
+  if (run.hasLast) return run.last;
+  return plausibleApprox(run.approx) ? run.approx : EcefPosition{0.0, 0.0, 0.0};
+}
+
+double startClockOf(const CorrectedRun& run) { return run.hasLast ? run.lastClock : 0.0; }
+
+EpochResult toEpochResult(const CorrectedOutcome& o) {
+  EpochResult r;
+  r.status = toEpochStatus(o.status);
+  r.x = o.x;
+  r.y = o.y;
+  r.z = o.z;
+  r.receiverClockOffset = o.receiverClock;
+  r.solutionClock = o.receiverClock;
+  r.satellitesObserved = o.satellitesObserved;
+  r.satellitesUsed = o.satellitesUsed;
+  r.pdop = o.pdop;
+  r.residualRms = o.residualRms;
+  r.sigma = o.sigma;
+  r.iterations = o.iterations;
+  return r;
+}
+
+EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& epoch,
+                                   std::vector<SatelliteDetail>* detail) {
+  const CorrectedOutcome outcome =
+      solveCorrectedEpoch(epoch, run.index, run.options, startOf(run), detail, startClockOf(run));
+  run.lastOutcome = outcome;
+  if (outcome.status == CorrectedStatus::ok) {
+    run.last = {outcome.x, outcome.y, outcome.z};
+    run.lastClock = outcome.receiverClock * kGpsSpeedOfLight;
+    run.hasLast = true;
+  }
+  return toEpochResult(outcome);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gnss/measurement_epoch.h"
+#include "gnss/navigation_store.h"
+#include "positioning/corrected_model.h"
+#include "positioning/epoch_result.h"
+
+// The corrected model inside the lab: its options as the command line gives them and the
+// run's state from one epoch to the next.
+
+// What the command line chose for the corrected model.
+struct CorrectedSettings {
+  IonosphereMode ionosphere = IonosphereMode::klobuchar;
+  unsigned effects = kAllEffects;  // --sem takes effects out
+  double elevationMask = 0.0;      // deg
+  bool raim = false;
+};
+
+// Parses "sagnac,relatividade" into effect bits; false with a message naming the first
+// unknown name and listing the known ones.
+bool parseEffectList(const std::string& text, unsigned& effects, std::string& message);
+
+// The run's state: the navigation store indexed, the options, the last solution.
+struct CorrectedRun {
+  NavigationIndex index;
+  CorrectedOptions options;
+  EcefPosition approx{0.0, 0.0, 0.0};
+  bool hasLast = false;
+  EcefPosition last{0.0, 0.0, 0.0};  // the previous epoch's solution, the next start
+  double lastClock = 0.0;            // m, its receiver clock
+  CorrectedOutcome lastOutcome;      // of the last epoch solved
+};
+
+// Indexes the store (which must outlive the run) and sets the options; approx is the
+// header's position (m, ECEF), the first start when it is on the Earth.
+void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
+                       const IonosphereCoefficients& coefficients,
+                       const CorrectedSettings& settings, CorrectedRun& run);
+
+// Where the next epoch starts: the last solution, else the header position when it is
+// plausible, else the centre of the Earth; and the clock (m) with it.
+EcefPosition startOf(const CorrectedRun& run);
+double startClockOf(const CorrectedRun& run);
+
+// Converts the model's outcome into the lab's record.
+EpochResult toEpochResult(const CorrectedOutcome& outcome);
+
+// Solves one epoch from startOf(run); with detail, appends one row per satellite and
+// iteration.
+EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& epoch,
+                                   std::vector<SatelliteDetail>* detail);

@@ -1,0 +1,81 @@
+#include "lab/epoch_consumers.h"
+
+#include "lab/corrected_report.h"
+#include "lab/lab_report.h"
+#include "lab/svg_plot.h"
+
+void TableConsumer::start() { writeEpochHeading(out_); }
+
+void TableConsumer::take(const SolvedEpoch& epoch) {
+  writeEpochLine(out_, *epoch.epoch, epoch.result, epoch.enu);
+  if (epoch.corrected != nullptr) writeExclusions(out_, *epoch.corrected);
+}
+
+void TableConsumer::finish() { std::fputs("\n", out_); }
+
+void DetailConsumer::take(const SolvedEpoch& epoch) {
+  ++epochs_;
+  if (epoch.detail != nullptr && epoch.corrected != nullptr) {
+    writeSatelliteDetail(out_, epoch.number, *epoch.epoch, *epoch.detail, *epoch.corrected);
+  }
+}
+
+void DetailConsumer::finish() {
+  if (epoch_ > epochs_) {
+    std::fprintf(err_, "tavorin-lab: aviso: --detalhe %ld alem das %ld epocas\n", epoch_, epochs_);
+  }
+}
+
+void CsvConsumer::start() { writeCsvHeading(file_); }
+
+void CsvConsumer::take(const SolvedEpoch& epoch) {
+  writeCsvRow(file_, *epoch.epoch, epoch.result, epoch.enu);
+}
+
+void KmlConsumer::start() { writeKmlStart(file_, name_.c_str()); }
+
+void KmlConsumer::take(const SolvedEpoch& epoch) {
+  const EpochResult& r = epoch.result;
+  if (r.status == EpochStatus::ok) writeKmlPoint(file_, ecefToGeodetic(r.x, r.y, r.z));
+}
+
+void KmlConsumer::finish() { writeKmlEnd(file_); }
+
+void SummaryConsumer::take(const SolvedEpoch& epoch) {
+  const EpochResult& r = epoch.result;
+  if (r.status == EpochStatus::ok) addPosition(sums_, r.x, r.y, r.z);
+  const int used = r.satellitesUsed < 255 ? r.satellitesUsed : 255;
+  points_.append(EpochPoint{computeGpsSeconds(epoch.epoch->time), epoch.enu.east, epoch.enu.north,
+                            epoch.enu.up, static_cast<std::uint8_t>(used), r.status});
+}
+
+void SummaryConsumer::finish() {
+  summary_ = summarise(points_, sums_);
+  writeSummary(out_, summary_, reference_, modelName_);
+  writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str());
+}
+
+void SvgConsumer::finish() {
+  const LabSummary& summary = summary_.summary();
+  char referenceText[160];
+  std::snprintf(referenceText, sizeof referenceText,
+                "Referencia (%s): X = %.3f  Y = %.3f  Z = %.3f m; %ld epocas, %ld ok",
+                reference_.fromHeader ? "posicao aproximada do cabecalho" : "--referencia",
+                reference_.x, reference_.y, reference_.z, summary.epochs,
+                summary.byStatus[static_cast<int>(EpochStatus::ok)]);
+  writeSvgPlot(file_, summary_.points(), title_, referenceText);
+}
+
+BudgetConsumer::BudgetConsumer(std::FILE* out, const CorrectedSettings& settings, ModelRuns& runs,
+                               const Reference& reference, bool modelIsTeaching)
+    : out_(out), runs_(runs), reference_(reference), modelIsTeaching_(modelIsTeaching) {
+  setUpErrorBudget(settings, budget_);
+}
+
+void BudgetConsumer::take(const SolvedEpoch& epoch) {
+  // The budget's teaching row is the model's own result when the run is the teaching model.
+  addBudgetEpoch(budget_, runs_.corrected, runs_.teaching, *epoch.epoch, reference_,
+                 modelIsTeaching_ ? &epoch.result : nullptr);
+}
+
+void BudgetConsumer::finish() { writeErrorBudget(out_, budget_); }

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "lab/epoch_consumer.h"
+#include "lab/error_budget.h"
+#include "lab/geodesy.h"
+#include "lab/lab_summary.h"
+#include "lab/positioning_model.h"
+#include "rinex_std/observation_reader.h"
+
+// The lab's outputs, one consumer each.
+
+// The per-epoch table on standard output: the heading, a line an epoch (with the corrected
+// model's exclusions under it), and the blank line before the summary.
+class TableConsumer : public EpochConsumer {
+ public:
+  explicit TableConsumer(std::FILE* out) : out_(out) {}
+  void start() override;
+  void take(const SolvedEpoch& epoch) override;
+  void finish() override;
+
+ private:
+  std::FILE* out_;
+};
+
+// The corrected model's rows of --detalhe's epoch; at the end a warning when the run had
+// fewer epochs.
+class DetailConsumer : public EpochConsumer {
+ public:
+  DetailConsumer(std::FILE* out, std::FILE* err, long epoch)
+      : out_(out), err_(err), epoch_(epoch) {}
+  void take(const SolvedEpoch& epoch) override;
+  void finish() override;
+
+ private:
+  std::FILE* out_;
+  std::FILE* err_;
+  long epoch_;
+  long epochs_ = 0;
+};
+
+class CsvConsumer : public EpochConsumer {
+ public:
+  explicit CsvConsumer(std::FILE* file) : file_(file) {}
+  void start() override;
+  void take(const SolvedEpoch& epoch) override;
+
+ private:
+  std::FILE* file_;
+};
+
+class KmlConsumer : public EpochConsumer {
+ public:
+  KmlConsumer(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  void start() override;
+  void take(const SolvedEpoch& epoch) override;
+  void finish() override;
+
+ private:
+  std::FILE* file_;
+  std::string name_;
+};
+
+// Every epoch's point (kept in a temporary file) and the sums of the positions; at the end
+// the summary and what the reader left out, on standard output.
+class SummaryConsumer : public EpochConsumer {
+ public:
+  SummaryConsumer(std::FILE* out, const Reference& reference, const char* modelName,
+                  const ObservationReader& reader)
+      : out_(out), reference_(reference), modelName_(modelName), reader_(reader) {}
+  void take(const SolvedEpoch& epoch) override;
+  bool good() const override { return points_.good(); }
+  void finish() override;
+
+  const EpochLog& points() const { return points_; }
+  const LabSummary& summary() const { return summary_; }  // after finish
+
+ private:
+  std::FILE* out_;
+  Reference reference_;
+  const char* modelName_;
+  const ObservationReader& reader_;
+  EpochLog points_;
+  PositionSums sums_;
+  LabSummary summary_;
+};
+
+// The picture, from the summary's points; its finish must come after the summary's.
+class SvgConsumer : public EpochConsumer {
+ public:
+  SvgConsumer(std::FILE* file, const SummaryConsumer& summary, std::string title,
+              const Reference& reference)
+      : file_(file), summary_(summary), title_(std::move(title)), reference_(reference) {}
+  void take(const SolvedEpoch&) override {}
+  void finish() override;
+
+ private:
+  std::FILE* file_;
+  const SummaryConsumer& summary_;
+  std::string title_;
+  Reference reference_;
+};
+
+// The error budget of --orcamento, after the summary.
+class BudgetConsumer : public EpochConsumer {
+ public:
+  BudgetConsumer(std::FILE* out, const CorrectedSettings& settings, ModelRuns& runs,
+                 const Reference& reference, bool modelIsTeaching);
+  void take(const SolvedEpoch& epoch) override;
+  bool good() const override { return budgetGood(budget_); }
+  void finish() override;
+
+ private:
+  std::FILE* out_;
+  ModelRuns& runs_;
+  Reference reference_;
+  bool modelIsTeaching_;
+  ErrorBudget budget_;
+};
