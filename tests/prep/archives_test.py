@@ -9,6 +9,7 @@ plain pair is. With --real: the Hatanaka twins of the peer corpus against their 
 RINEX 4 navigation, and the peer's .Z, zip and .crx.gz files; exits 77 (skipped) when the
 corpus is absent.
 """
+import bz2
 import gzip
 import os
 import pathlib
@@ -100,6 +101,28 @@ class StationZip(Scratch):
                 result = self.ok(prep("rinex", "--membro", member, self.zip, out))
                 self.assertEqual(out.read_bytes(), plain.read_bytes())
                 self.assertIn("zip (membro %s)" % member, result.stdout)
+
+    def test_rinex_gives_any_input_back_as_its_bytes(self):
+        # CR LF line ends and a last line without its end stay as they are.
+        text = self.nav.read_bytes().replace(b"\n", b"\r\n")[:-2]
+        cases = [("plain", text), ("gzip", gzip.compress(text)), ("bzip2", bz2.compress(text))]
+        for label, data in cases:
+            with self.subTest(layer=label):
+                source = self.folder / ("in." + label)
+                source.write_bytes(data)
+                out = self.folder / ("out." + label)
+                result = self.ok(prep("rinex", source, out))
+                self.assertEqual(out.read_bytes(), text)
+                # Every line end, and the last line without one.
+                self.assertIn("Escritas %d linhas" % (text.count(b"\n") + 1), result.stdout)
+
+    def test_rinex_refuses_what_is_not_rinex(self):
+        source = self.folder / "notas.gz"
+        source.write_bytes(gzip.compress(b"notas de campo\n"))
+        result = prep("rinex", source, self.folder / "out")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("erro na linha 1 de %s: nao e um arquivo RINEX" % source, result.stderr)
+        self.assertFalse((self.folder / "out").exists())
 
     def test_rinex_asks_which_member_of_a_zip_of_several(self):
         out = self.folder / "out.txt"
