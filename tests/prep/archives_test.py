@@ -88,6 +88,16 @@ class StationZip(Scratch):
                 self.assertEqual(zipped, (self.folder / "plain.csv").read_text())
                 self.assertGreater(zipped.count("\n"), 10)
 
+    def test_lab_reads_bzip2_and_gzip_as_the_plain_pair(self):
+        obs = self.folder / "obs.bz2"
+        obs.write_bytes(bz2.compress(self.obs.read_bytes()))
+        nav = self.folder / "nav.gz"
+        nav.write_bytes(gzip.compress(self.nav.read_bytes()))
+        self.ok(lab(obs, nav, "--resumo", "--csv", self.folder / "packed.csv"))
+        self.ok(lab(self.obs, self.nav, "--resumo", "--csv", self.folder / "plain.csv"))
+        self.assertEqual((self.folder / "packed.csv").read_text(),
+                         (self.folder / "plain.csv").read_text())
+
     def test_prep_takes_the_member_each_subcommand_reads(self):
         for subcommand, plain in (("obs", self.obs), ("nav", self.nav)):
             with self.subTest(subcommand=subcommand):
@@ -235,6 +245,16 @@ class OtherArchives(Scratch):
                 self.assertIn("Epocas escritas: %d," % epochs, result.stdout)
                 text = self.ok(prep("rinex", corpus(name), self.folder / "out.rnx")).stdout
                 self.assertIn("Lido de: " + layers, text)
+
+    def test_lab_reads_a_compress_file(self):
+        # The .Z day has no broadcast file of its own in the corpus: read whole, every epoch
+        # without an ephemeris, as from its plain text.
+        plain = self.folder / "ac660270.18o"
+        self.ok(prep("rinex", corpus("ac660270.18o.Z"), plain))
+        nav = corpus(DEFAULT_NAVIGATION)
+        packed = self.ok(lab(corpus("ac660270.18o.Z"), nav, "--resumo"))
+        self.assertIn("Resumo: 23 epocas", packed.stdout)
+        self.assertEqual(packed.stdout, self.ok(lab(plain, nav, "--resumo")).stdout)
 
     def test_rinex4_navigation(self):
         # Record counts from the files' "> EPH G.. LNAV" and "> EPH G.. CNAV" lines; the
