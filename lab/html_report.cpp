@@ -124,6 +124,18 @@ void writeStatusMarks(std::FILE* out, const PlotBox& box, const EpochLog& log) {
   }
 }
 
+// Hook for results that carry their own DOP: a result type with hdop and vdop members gives
+// them (NaN where its model has none), one without gives NaN and the page works them out
+// from the geometry.
+template <typename Result>
+auto resultDilutions(const Result& r, int) -> decltype(r.hdop, r.vdop, Dilutions{}) {
+  return {r.pdop, r.hdop, r.vdop};
+}
+template <typename Result>
+Dilutions resultDilutions(const Result&, long) {
+  return {NAN, NAN, NAN};
+}
+
 }  // namespace
 
 Dilutions computeDilutions(const std::vector<double>& elevations,
@@ -220,9 +232,11 @@ void ReportConsumer::take(const SolvedEpoch& epoch) {
     ++raimEpochs_;
     raimSatellites_ += record.excluded;
   }
-  // Hook: when the epoch's result carries its own DOP, the page should show those values;
-  // until then they are worked out here from the geometry of the satellites used.
-  const Dilutions dop = computeDilutions(elevations, azimuths);
+  // The model's own DOP where its result has them, else the geometry's of the satellites used.
+  const Dilutions own = resultDilutions(epoch.result, 0);
+  const Dilutions dop = std::isfinite(own.hdop) && std::isfinite(own.vdop)
+                            ? own
+                            : computeDilutions(elevations, azimuths);
   record.pdop = static_cast<float>(dop.pdop);
   record.hdop = static_cast<float>(dop.hdop);
   record.vdop = static_cast<float>(dop.vdop);
