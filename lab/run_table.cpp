@@ -136,9 +136,15 @@ bool appendTableRow(const std::string& path, const std::string& header, const st
   struct stat info {};
   const bool fresh = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
   const std::string text = fresh ? header + row : row;
+  // The very file standard output goes to is written through standard output, after what
+  // the run printed there, as the other outputs are.
+  struct stat out {};
+  const bool standardOutput = ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+                              out.st_dev == info.st_dev && out.st_ino == info.st_ino;
+  const int target = standardOutput ? STDOUT_FILENO : fd;
   ssize_t written = -1;
   do {
-    written = ::write(fd, text.data(), text.size());
+    written = ::write(target, text.data(), text.size());
   } while (written < 0 && errno == EINTR);
   const int saved = errno;
   const bool closed = ::close(fd) == 0;

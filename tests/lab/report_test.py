@@ -234,6 +234,18 @@ class Table(unittest.TestCase):
             seen[station] = seen.get(station, 0) + 1
         self.assertEqual(seen, {station: 2 for _, station, _ in self.days})
 
+    def test_standard_output_takes_the_row_after_the_summary(self):
+        path, station, _ = self.days[0]
+        out = self.folder / "saida.txt"
+        with open(out, "w") as stdout:
+            r = subprocess.run([str(LAB), path, self.nav, "--resumo", "--tabela", "/dev/stdout"],
+                               stdout=stdout, stderr=subprocess.PIPE, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = out.read_text().splitlines()
+        self.assertTrue(lines[0].startswith("Resumo: 30 epocas"))
+        self.assertTrue(lines[-1].startswith(f"{path.name},exem1370.23n,{station},"))
+        self.assertTrue(lines[-2].startswith("Posicao media (WGS-84)"))
+
     def test_an_empty_file_gets_the_header(self):
         table = self.folder / "vazia.csv"
         table.write_text("")
