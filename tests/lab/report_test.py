@@ -142,6 +142,24 @@ class Report(unittest.TestCase):
         self.assertEqual(ticks[0], ticks[1])
         self.assertEqual(ticks[1], ticks[2])
 
+    def test_epochs_without_a_solution_are_gaps_and_marks(self):
+        # Above 36 degrees the example's epochs keep 4 satellites only at times.
+        out = self.folder / "r.html"
+        r = run([self.obs, self.nav, "--modelo", "completo", "--mascara", "36", "--relatorio", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        statuses = [l.split()[-1] for l in r.stdout.splitlines()
+                    if l[:6].strip().isdigit() and len(l.split()) > 10]
+        self.assertEqual(len(statuses), 30)
+        failed = sum(s != "ok" for s in statuses)
+        self.assertGreater(failed, 0)
+        self.assertGreater(30 - failed, 0)
+        runs = sum(1 for k, s in enumerate(statuses) if s == "ok" and (k == 0 or statuses[k - 1] != "ok"))
+        enu = re.search(r'<section id="enu">.*?</section>', out.read_text(), re.S).group(0)
+        self.assertEqual(enu.count('height="8" fill="#7f7f7f"'), 3 * failed)  # a mark a panel
+        series = re.findall(r'<g fill="none" stroke="#1f77b4".*?</g>', enu, re.S)
+        self.assertEqual(series[0].count("<polyline"), runs)  # broken at each gap
+        self.assertIn(f"indeterminada {failed}", enu)
+
     def test_names_are_escaped(self):
         hostile = self.folder / 'a<b&"c>.23o'
         shutil.copy(self.obs, hostile)
