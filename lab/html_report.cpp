@@ -108,7 +108,9 @@ Span spanOf(const EpochLog& log) {
 }
 
 // The marks of the epochs without a solution along a box's top, a column each.
-void writeStatusMarks(std::FILE* out, const PlotBox& box, const EpochLog& log) {
+// Each mark spans its epoch's interval, over a pale band down the panel.
+void writeStatusMarks(std::FILE* out, const PlotBox& box, const EpochLog& log, double interval) {
+  const double wide = std::max(2.0, interval / (box.maxX - box.minX) * box.width);
   std::vector<unsigned> marks(static_cast<std::size_t>(box.width), 0u);
   ColumnExtremes columns(static_cast<int>(box.width), box.minX, box.maxX);
   log.forEach([&](const EpochPoint& p) {
@@ -118,8 +120,14 @@ void writeStatusMarks(std::FILE* out, const PlotBox& box, const EpochLog& log) {
   for (std::size_t c = 0; c < marks.size(); ++c) {
     for (int s = 1; s < 32 && marks[c] != 0; ++s) {
       if ((marks[c] & (1u << s)) == 0) continue;
-      std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"2\" height=\"8\" fill=\"%s\"/>\n",
-                   box.left + static_cast<double>(c), box.top + 1, statusColour(s));
+      const double x = std::clamp(box.left + static_cast<double>(c) - wide / 2, box.left,
+                                  box.left + box.width - wide);
+      std::fprintf(out,
+                   "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" "
+                   "fill-opacity=\"0.15\"/>\n"
+                   "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"8\" fill=\"%s\"/>\n",
+                   x, box.top, wide, box.height, statusColour(s), x, box.top + 1, wide,
+                   statusColour(s));
     }
   }
 }
@@ -406,7 +414,7 @@ void ReportConsumer::writePage() {
       writeFrame(out, box);
       writeValueTicks(out, box, names[k]);
       writeTimeTicks(out, box, k == 2);
-      writeStatusMarks(out, box, log);
+      writeStatusMarks(out, box, log, span.interval);
       const PointValue value = values[k];
       writeTimeSeries(
           out, box, log, span.interval,
@@ -414,6 +422,14 @@ void ReportConsumer::writePage() {
           kEnuColours[k], box.minY, box.maxY);
     }
     svgText(out, (kLeft + kRight) / 2, 488, "hora GPS", "middle");
+    // The marks' colours, for the statuses the run has.
+    double lx = kLeft;
+    for (int s = 1; s < kEpochStatusCount; ++s) {
+      if (summary.byStatus[s] == 0) continue;
+      const std::string name = statusName(static_cast<EpochStatus>(s));
+      legendSwatch(out, lx, 488, statusColour(s), name);
+      lx += 40.0 + 8.0 * static_cast<double>(name.size());
+    }
     std::fputs("</svg>\n", out);
   }
   {
