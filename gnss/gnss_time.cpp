@@ -42,3 +42,17 @@ double computeGpsTimeDifference(const GpsTime& time, const GpsTime& reference) {
 double computeGpsSeconds(const GpsTime& time) {
   return static_cast<double>(time.week) * kWeekSeconds + time.secondsOfWeek;
 }
+
+int gpsMinusUtcSeconds(int year, int month, int day) {
+  // The first day of each new value: 1 July 1981 gave 1 s, and so on.
+  static constexpr int kLeapDays[][3] = {
+      {1981, 7, 1}, {1982, 7, 1}, {1983, 7, 1}, {1985, 7, 1}, {1988, 1, 1}, {1990, 1, 1},
+      {1991, 1, 1}, {1992, 7, 1}, {1993, 7, 1}, {1994, 7, 1}, {1996, 1, 1}, {1997, 7, 1},
+      {1999, 1, 1}, {2006, 1, 1}, {2009, 1, 1}, {2012, 7, 1}, {2015, 7, 1}, {2017, 1, 1}};
+  const long long date = daysFromCivil(year, month, day);
+  int seconds = 0;
+  for (const auto& leap : kLeapDays) {
+    if (date >= daysFromCivil(leap[0], leap[1], leap[2])) ++seconds;
+  }
+  return seconds;
+}

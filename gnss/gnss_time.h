@@ -22,3 +22,8 @@ double computeGpsTimeDifference(const GpsTime& time, const GpsTime& reference);
 
 // week * 604800 + seconds: seconds from the GPS origin, for ordering and plotting.
 double computeGpsSeconds(const GpsTime& time);
+
+// GPS time minus UTC on a date, in s: the leap seconds since 6 January 1980 (0 before the
+// first, 18 from 1 January 2017, the last one announced; later announcements need the
+// table extended).
+int gpsMinusUtcSeconds(int year, int month, int day);

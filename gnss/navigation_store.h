@@ -42,17 +42,18 @@ struct KeplerRecord {
   double fitInterval;       // h
 };
 
-// One state-vector broadcast record (GLONASS, SBAS): room for the systems that send one;
-// no reader fills it yet.
+// One state-vector broadcast record (GLONASS, SBAS), its time in GPS time.
 struct StateVectorRecord {
   SatelliteId satellite;
-  GpsTime time;            // reference time
-  double clockBias;        // s
-  double frequencyBias;    // relative
-  double position[3];      // m, Earth-fixed
+  GpsTime time;            // reference time (GLONASS t_b, SBAS t0)
+  double clockBias;        // s (GLONASS -tau_n, SBAS a_Gf0)
+  double frequencyBias;    // relative (GLONASS gamma_n), s/s (SBAS a_Gf1)
+  double position[3];      // m, Earth-fixed (GLONASS PZ-90, SBAS WGS-84)
   double velocity[3];      // m/s
-  double acceleration[3];  // m/s^2
+  double acceleration[3];  // m/s^2 (GLONASS: the luni-solar acceleration of the message)
   double health;
+  int frequencyChannel;  // GLONASS: -7 to 13 (0 for SBAS)
+  double frameTime;      // s of the GPS week the message was sent (GLONASS t_k)
 };
 
 enum class RecordKind { kepler, stateVector };

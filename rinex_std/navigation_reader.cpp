@@ -34,10 +34,34 @@ bool isOtherSystem(char letter) {
          letter == 'I';
 }
 
+// The system of a RINEX 2 navigation file of another system by its type letter; ' ' for
+// none.
+char systemOfRinex2Type(char type) {
+  switch (type) {
+    case 'G':
+      return 'R';
+    case 'H':
+      return 'S';
+    case 'L':
+    case 'E':
+      return 'E';
+    case 'J':
+    case 'Q':
+      return 'J';
+    default:
+      return ' ';
+  }
+}
+
 bool readVersionLine(Reading& c, std::string_view line) {
   NavigationHeader& h = c.r.header;
+  const std::string_view typeField = column(line, 21, 1);
+  const char typeLetter = typeField.empty() ? ' ' : typeField[0];
+  const char otherSystem = c.r.everySystem ? systemOfRinex2Type(typeLetter) : ' ';
   const std::string other = describeOtherFile(line);
-  if (!other.empty()) return fail(c, c.lineNumber(), other + "; " + kOnlyGpsFiles);
+  if (!other.empty() && otherSystem == ' ') {
+    return fail(c, c.lineNumber(), other + "; " + kOnlyGpsFiles);
+  }
   if (!hasLabel(line, "RINEX VERSION / TYPE")) {
     return fail(c, c.lineNumber(),
                 "a primeira linha nao e RINEX VERSION / TYPE: nao e um arquivo RINEX");
@@ -61,7 +85,14 @@ bool readVersionLine(Reading& c, std::string_view line) {
   const std::string_view system = column(line, 41, 1);
   h.system = system.empty() ? ' ' : system[0];
   const std::string_view type = column(line, 21, 1);
-  if (type != "N") {
+  if (otherSystem != ' ') {
+    if (h.majorVersion != 2) {
+      return fail(c, c.lineNumber(),
+                  "tipo '" + std::string(type) + "' na coluna 21 so existe em RINEX 2 (RINEX " +
+                      h.versionText + " escreve N e o sistema na coluna 41)");
+    }
+    h.fileSystem = otherSystem;
+  } else if (type != "N") {
     return fail(c, c.lineNumber(),
                 "nao e um arquivo de navegacao (tipo '" + std::string(type) +
                     "' na coluna 21; use o subcomando obs para observacoes)");
@@ -176,6 +207,45 @@ bool readOrbitLines(Reading& c, int lead) {
   return true;
 }
 
+// Every system but GPS when the reader keeps them all: the lines after the first, each with
+// lead blank columns, up to the next record (kept as pending); at least minimum of them.
+bool readContinuationLines(Reading& c, int lead, int minimum) {
+  NavigationRecord& record = c.r.record;
+  const std::string name = std::string(1, record.system) + std::to_string(record.prn);
+  int lines = 0;
+  std::string_view line;
+  while (readNextLine(*c.r.in, line, c.error)) {
+    if (!isBlank(column(line, 1, lead))) {
+      c.r.pending = line;
+      c.r.hasPending = true;
+      break;
+    }
+    if (lines == kOrbitLines) {
+      return fail(c, c.lineNumber(),
+                  "registro de " + name + " com mais de " + std::to_string(kOrbitLines) +
+                      " linhas de orbita");
+    }
+    if (!readValues(c, line, lead + 1, 4, 3 + 4 * lines, record.values + 3 + 4 * lines)) {
+      return false;
+    }
+    ++lines;
+  }
+  if (!c.error.message.empty()) return false;
+  if (lines < minimum) {
+    return fail(c, record.line,
+                "registro de " + name + " incompleto: " + std::to_string(lines) +
+                    " linhas de orbita, esperadas " + std::to_string(minimum));
+  }
+  record.valueCount = 3 + 4 * lines;
+  return true;
+}
+
+// Orbit lines a record of the system has at least: three for the state vectors, six (the
+// seventh may be left out when its values are blank) for the Keplerian systems.
+int minimumOrbitLines(char system) { return system == 'R' || system == 'S' ? 3 : 6; }
+
+bool isKeptSystem(char letter) { return letter == 'G' || isOtherSystem(letter); }
+
 bool checkDate(Reading& c, long lineNumber) {
   const NavigationRecord& record = c.r.record;
   if (!isValidDate(record.year, record.month, record.day) || record.second < 0.0 ||
@@ -208,7 +278,12 @@ bool readRinex2Record(Reading& c, std::string_view line) {
   }
   record.year = fullYear(year);
   if (!checkDate(c, first)) return false;
-  return readValues(c, line, 23, 3, 0, record.values) && readOrbitLines(c, 3);
+  if (!readValues(c, line, 23, 3, 0, record.values)) return false;
+  if (c.r.everySystem && c.r.header.fileSystem != 'G') {
+    record.system = c.r.header.fileSystem;
+    return readContinuationLines(c, 3, minimumOrbitLines(record.system));
+  }
+  return readOrbitLines(c, 3);
 }
 
 bool readRinex3Record(Reading& c, std::string_view line) {
@@ -226,7 +301,12 @@ bool readRinex3Record(Reading& c, std::string_view line) {
   }
   record.second = second;
   if (!checkDate(c, first)) return false;
-  return readValues(c, line, 24, 3, 0, record.values) && readOrbitLines(c, 4);
+  if (!readValues(c, line, 24, 3, 0, record.values)) return false;
+  record.system = line[0];
+  if (c.r.everySystem && record.system != 'G') {
+    return readContinuationLines(c, 4, minimumOrbitLines(record.system));
+  }
+  return readOrbitLines(c, 4);
 }
 
 // Takes the lines of the record up to the next "> " line (kept as pending).
@@ -281,6 +361,27 @@ bool readIonosphereRecord(Reading& c) {
   return true;
 }
 
+// The RINEX 4 ephemeris messages read when every system is kept: the legacy messages whose
+// layout RINEX 3 had.
+bool isReadMessage(char system, std::string_view message) {
+  switch (system) {
+    case 'G':
+    case 'J':
+    case 'I':
+      return message == "LNAV";
+    case 'E':
+      return message == "INAV" || message == "FNAV";
+    case 'C':
+      return message == "D1" || message == "D2";
+    case 'R':
+      return message == "FDMA";
+    case 'S':
+      return message == "SBAS";
+    default:
+      return false;
+  }
+}
+
 // A RINEX 4 record from its "> TYPE SV MESSAGE" line: GPS LNAV ephemerides read (true with
 // taken set), the first GPS LNAV ionosphere record's coefficients kept, the rest skipped.
 bool readRinex4Record(Reading& c, std::string_view line, bool& taken) {
@@ -294,6 +395,34 @@ bool readRinex4Record(Reading& c, std::string_view line, bool& taken) {
   const std::string_view satellite = column(line, 7, 3);
   const std::string_view message = trimBlanks(column(line, 11, 4));
   const bool gps = !satellite.empty() && satellite[0] == 'G';
+  if (type == "EPH" && r.everySystem && !gps) {
+    const char system = satellite.empty() ? ' ' : satellite[0];
+    if (!isKeptSystem(system)) {
+      ++r.otherSystemRecords;
+      return skipRecord(c);
+    }
+    if (!isReadMessage(system, message)) {
+      ++r.otherMessages;
+      return skipRecord(c);
+    }
+    std::string_view first;
+    if (!readNextLine(*r.in, first, c.error)) {
+      if (c.error.message.empty()) {
+        fail(c, c.lineNumber(), "registro EPH sem linhas no fim do arquivo");
+      }
+      return false;
+    }
+    if (first.empty() || first[0] != system) {
+      return fail(c, c.lineNumber(),
+                  "primeira linha do registro " + std::string(satellite) + " esperada (" +
+                      std::string(1, system) + " e o numero nas colunas 1-3)");
+    }
+    r.record.line = r.in->lineNumber;
+    taken = true;
+    if (!readRinex3Record(c, first)) return false;
+    for (std::size_t k = 0; k < message.size() && k < 4; ++k) r.record.message[k] = message[k];
+    return true;
+  }
   if (type == "EPH") {
     if (!gps) {
       ++r.otherSystemRecords;
@@ -317,7 +446,9 @@ bool readRinex4Record(Reading& c, std::string_view line, bool& taken) {
     }
     r.record.line = r.in->lineNumber;
     taken = true;
-    return readRinex3Record(c, first);
+    if (!readRinex3Record(c, first)) return false;
+    for (std::size_t k = 0; k < message.size() && k < 4; ++k) r.record.message[k] = message[k];
+    return true;
   }
   if (type == "ION") {
     if (gps && message == "LNAV" && !r.ionosphereFromRecord) {
@@ -368,7 +499,7 @@ bool nextNavigationRecord(NavigationReader& reader, ConversionError& error) {
       if (system == ' ') {
         return fail(c, first, "primeira linha de um registro esperada (sistema na coluna 1)");
       }
-      if (system != 'G') {
+      if (system != 'G' && !(reader.everySystem && isOtherSystem(system))) {
         ++reader.otherSystemRecords;
         while (readNextLine(*reader.in, line, error)) {
           if (!line.empty() && line[0] != ' ') {
@@ -384,7 +515,7 @@ bool nextNavigationRecord(NavigationReader& reader, ConversionError& error) {
     } else if (!readRinex2Record(c, line)) {
       return false;
     }
-    if (reader.recordsRead++ == 0 && isOtherSystem(reader.header.system)) {
+    if (reader.recordsRead++ == 0 && !reader.everySystem && isOtherSystem(reader.header.system)) {
       warn(reader, 1,
            std::string("o cabecalho diz sistema '") + reader.header.system + "' (" +
                systemName(reader.header.system) +

@@ -36,6 +36,9 @@ struct NavigationHeader {
   double ionAlpha[4] = {0.0, 0.0, 0.0, 0.0};
   double ionBeta[4] = {0.0, 0.0, 0.0, 0.0};
   int leapSeconds = -1;  // -1 when not given
+  // The system of a RINEX 2 file's records (G; R for type G, E for L or E, S for H, J for J
+  // or Q), taken when the reader keeps every system.
+  char fileSystem = 'G';
 };
 
 // One GPS record: PRN, clock epoch and the 31 values in file order (clock bias, drift,
@@ -50,10 +53,21 @@ struct NavigationRecord {
   int minute = 0;
   double second = 0.0;
   double values[kEphemerisValues] = {};
+  // Where the reader keeps every system: the record's system letter (G, R, E, C, J, I, S),
+  // its RINEX 4 message (LNAV, INAV, FNAV, D1, D2, FDMA, SBAS; empty before RINEX 4) and how
+  // many of values its lines gave (31 for the Keplerian systems, 15 or 19 for the state
+  // vectors of GLONASS and SBAS).
+  char system = 'G';
+  char message[5] = {};
+  int valueCount = kEphemerisValues;
 };
 
 struct NavigationReader {
   LineReader* in = nullptr;
+  // Set before openNavigation: the records of every system are read, RINEX 2 GLONASS, SBAS,
+  // Galileo and QZSS files are taken, and record.system names each record's system. Left
+  // false, the reader is the GPS one described above.
+  bool everySystem = false;
   NavigationHeader header;
   NavigationRecord record;  // the last record read
   long recordsRead = 0;
@@ -65,6 +79,9 @@ struct NavigationReader {
   long timeOffsetRecords = 0;
   long earthOrientationRecords = 0;
   long ionosphereRecordsSkipped = 0;
+  // RINEX 4 messages of other systems that are not read when every system is kept (CNAV,
+  // CNV1 to CNV3, L1NV, L1OC, L3OC and the like).
+  long otherMessages = 0;
   long blankFields = 0;                 // blank value fields taken as 0.0 (short last lines too)
   long unreadableSpares = 0;            // spare fields that held no number, taken as 0.0
   std::vector<ReaderWarning> warnings;  // the first kMaxWarnings
