@@ -41,3 +41,18 @@ TEST(GpsTimeTest, DifferenceAndSecondsCrossTheWeek) {
 }
 
 }  // namespace
+
+TEST(GpsMinusUtc, LeapSecondsOnTheDaysAroundEachChange) {
+  // GPS - UTC as the IERS bulletins give it: 0 at the origin, 1 s from 1 July 1981, 13 s
+  // through 2005, 15 s in 2009 to mid 2012, 18 s since 2017.
+  const struct {
+    int year, month, day, seconds;
+  } rows[] = {{1980, 1, 6, 0},    {1981, 6, 30, 0}, {1981, 7, 1, 1},   {2005, 12, 31, 13},
+              {2006, 1, 1, 14},   {2009, 4, 1, 15}, {2012, 6, 30, 15}, {2012, 7, 1, 16},
+              {2016, 12, 31, 17}, {2017, 1, 1, 18}, {2020, 6, 25, 18}, {2024, 4, 1, 18}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.year) + "-" + std::to_string(row.month) + "-" +
+                 std::to_string(row.day));
+    EXPECT_EQ(gpsMinusUtcSeconds(row.year, row.month, row.day), row.seconds);
+  }
+}

@@ -1,0 +1,169 @@
+#include "gnss/broadcast_orbit.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLightSpeed = 299792458.0;  // m/s
+constexpr double kBeidouSecondsBehindGps = 14.0;
+
+// PZ-90: equatorial radius and second zonal harmonic.
+constexpr double kGlonassRadius = 6378136.0;           // m
+constexpr double kGlonassJ2 = 1082625.75e-9;           //
+constexpr double kBeidouGeoTilt = -5.0 * kPi / 180.0;  // rad, about X
+
+constexpr OrbitConstants kConstants[kSystemCount] = {
+    {3.986005e14, 7.2921151467e-5},     // GPS
+    {3.986004418e14, 7.292115e-5},      // GLONASS
+    {3.986004418e14, 7.2921151467e-5},  // Galileo
+    {3.986004418e14, 7.292115e-5},      // BeiDou
+    {3.986005e14, 7.2921151467e-5},     // QZSS
+    {3.986005e14, 7.2921151467e-5},     // NavIC
+    {3.986005e14, 7.2921151467e-5},     // SBAS
+};
+
+// toe as seconds of the system's own week: the Earth's rotation angle at the week's start is
+// counted from it.
+double toeOfSystemWeek(const KeplerRecord& record) {
+  if (record.satellite.system != GnssSystem::beidou) return record.toe.secondsOfWeek;
+  double seconds = record.toe.secondsOfWeek - kBeidouSecondsBehindGps;
+  if (seconds < 0.0) seconds += kWeekSeconds;
+  return seconds;
+}
+
+struct Motion {
+  double r[3];
+  double v[3];
+};
+
+// PZ-90 acceleration in the rotating frame: central term, J2, centrifugal and Coriolis, and
+// the message's luni-solar acceleration.
+Motion derivative(const Motion& m, const double* extra) {
+  const double w = kConstants[static_cast<int>(GnssSystem::glonass)].rotationRate;
+  const double gm = kConstants[static_cast<int>(GnssSystem::glonass)].gm;
+  const double r2 = m.r[0] * m.r[0] + m.r[1] * m.r[1] + m.r[2] * m.r[2];
+  const double r = std::sqrt(r2);
+  const double central = -gm / (r2 * r);
+  const double j2 = 1.5 * kGlonassJ2 * gm * kGlonassRadius * kGlonassRadius / (r2 * r2 * r);
+  const double zRatio = 5.0 * m.r[2] * m.r[2] / r2;
+  Motion d;
+  for (int k = 0; k < 3; ++k) d.r[k] = m.v[k];
+  d.v[0] = (central - j2 * (1.0 - zRatio) + w * w) * m.r[0] + 2.0 * w * m.v[1] + extra[0];
+  d.v[1] = (central - j2 * (1.0 - zRatio) + w * w) * m.r[1] - 2.0 * w * m.v[0] + extra[1];
+  d.v[2] = (central - j2 * (3.0 - zRatio)) * m.r[2] + extra[2];
+  return d;
+}
+
+Motion advanced(const Motion& m, const Motion& d, double h) {
+  Motion out;
+  for (int k = 0; k < 3; ++k) {
+    out.r[k] = m.r[k] + h * d.r[k];
+    out.v[k] = m.v[k] + h * d.v[k];
+  }
+  return out;
+}
+
+}  // namespace
+
+OrbitConstants orbitConstantsOf(GnssSystem system) { return kConstants[static_cast<int>(system)]; }
+
+bool isBeidouGeo(SatelliteId satellite) {
+  if (satellite.system != GnssSystem::beidou) return false;
+  return (satellite.number >= 1 && satellite.number <= 5) ||
+         (satellite.number >= 59 && satellite.number <= 63);
+}
+
+SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time) {
+  const OrbitConstants constants = orbitConstantsOf(record.satellite.system);
+  const double a = record.sqrtA * record.sqrtA;
+  const double e = record.eccentricity;
+  const double tk = computeGpsTimeDifference(time, record.toe);
+  const double n = std::sqrt(constants.gm / (a * a * a)) + record.deltaN;
+  const double meanAnomaly = record.m0 + n * tk;
+  double eccentric = meanAnomaly;
+  for (int k = 0; k < 30; ++k) {
+    const double step =
+        (eccentric - e * std::sin(eccentric) - meanAnomaly) / (1.0 - e * std::cos(eccentric));
+    eccentric -= step;
+    if (std::fabs(step) < 1e-14) break;
+  }
+  const double sinE = std::sin(eccentric);
+  const double cosE = std::cos(eccentric);
+  const double trueAnomaly = std::atan2(std::sqrt(1.0 - e * e) * sinE, cosE - e);
+  const double phi = trueAnomaly + record.omega;
+  const double sin2 = std::sin(2.0 * phi);
+  const double cos2 = std::cos(2.0 * phi);
+  const double u = phi + record.cus * sin2 + record.cuc * cos2;
+  const double radius = a * (1.0 - e * cosE) + record.crs * sin2 + record.crc * cos2;
+  const double inclination = record.i0 + record.idot * tk + record.cis * sin2 + record.cic * cos2;
+  const double x = radius * std::cos(u);
+  const double y = radius * std::sin(u);
+  const double toe = toeOfSystemWeek(record);
+  const bool geo = isBeidouGeo(record.satellite);
+  // The GEO elements are in a frame that does not turn with the Earth during tk: the
+  // rotation is applied after the 5 degree tilt.
+  const double node = geo ? record.omega0 + record.omegaDot * tk - constants.rotationRate * toe
+                          : record.omega0 + (record.omegaDot - constants.rotationRate) * tk -
+                                constants.rotationRate * toe;
+  const double cosNode = std::cos(node);
+  const double sinNode = std::sin(node);
+  const double cosI = std::cos(inclination);
+  const double sinI = std::sin(inclination);
+  SatelliteState state;
+  double* p = state.position;
+  p[0] = x * cosNode - y * cosI * sinNode;
+  p[1] = x * sinNode + y * cosI * cosNode;
+  p[2] = y * sinI;
+  if (geo) {
+    const double cosT = std::cos(kBeidouGeoTilt);
+    const double sinT = std::sin(kBeidouGeoTilt);
+    const double gy = cosT * p[1] + sinT * p[2];
+    const double gz = -sinT * p[1] + cosT * p[2];
+    const double angle = constants.rotationRate * tk;
+    const double cosA = std::cos(angle);
+    const double sinA = std::sin(angle);
+    const double gx = p[0];
+    p[0] = cosA * gx + sinA * gy;
+    p[1] = -sinA * gx + cosA * gy;
+    p[2] = gz;
+  }
+  const double dt = computeGpsTimeDifference(time, record.toc);
+  const double relativity =
+      -2.0 * std::sqrt(constants.gm) / (kLightSpeed * kLightSpeed) * e * record.sqrtA * sinE;
+  state.clock = record.af0 + record.af1 * dt + record.af2 * dt * dt + relativity;
+  return state;
+}
+
+bool computeStateVectorState(const StateVectorRecord& record, const GpsTime& time,
+                             SatelliteState& state) {
+  const double span = computeGpsTimeDifference(time, record.time);
+  if (!(std::fabs(span) <= kMaxStateVectorSpan)) return false;
+  state.clock = record.clockBias + record.frequencyBias * span;
+  if (record.satellite.system != GnssSystem::glonass) {
+    for (int k = 0; k < 3; ++k) {
+      state.position[k] = record.position[k] + record.velocity[k] * span +
+                          0.5 * record.acceleration[k] * span * span;
+    }
+    return true;
+  }
+  Motion m;
+  for (int k = 0; k < 3; ++k) {
+    m.r[k] = record.position[k];
+    m.v[k] = record.velocity[k];
+  }
+  const int steps = static_cast<int>(std::ceil(std::fabs(span) / kMaxIntegrationStep));
+  const double h = steps > 0 ? span / steps : 0.0;
+  for (int s = 0; s < steps; ++s) {
+    const Motion k1 = derivative(m, record.acceleration);
+    const Motion k2 = derivative(advanced(m, k1, h / 2.0), record.acceleration);
+    const Motion k3 = derivative(advanced(m, k2, h / 2.0), record.acceleration);
+    const Motion k4 = derivative(advanced(m, k3, h), record.acceleration);
+    for (int k = 0; k < 3; ++k) {
+      m.r[k] += h / 6.0 * (k1.r[k] + 2.0 * k2.r[k] + 2.0 * k3.r[k] + k4.r[k]);
+      m.v[k] += h / 6.0 * (k1.v[k] + 2.0 * k2.v[k] + 2.0 * k3.v[k] + k4.v[k]);
+    }
+  }
+  for (int k = 0; k < 3; ++k) state.position[k] = m.r[k];
+  return true;
+}
