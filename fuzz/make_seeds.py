@@ -128,6 +128,7 @@ def main():
     write_seeds(args.out / "fuzz_observation_reader",
                 [bytes([n]) + d for d in obs + other for n in (MAX_EPOCHS, 3)])
     write_seeds(args.out / "fuzz_navigation_reader", nav + other)
+    write_seeds(args.out / "fuzz_broadcast_sources", nav + other)
 
     menu = [script + SEPARATOR + cut(o, MENU_FILE_LIMIT) + SEPARATOR + cut(n, MENU_FILE_LIMIT)
             for o, n in pairs for script in MENU_SCRIPTS[:4]]

@@ -6,15 +6,13 @@ namespace {
 
 constexpr double kBeidouSecondsBehindGps = 14.0;  // s, BDT = GPS time - 14 s
 
+// Seconds of the week back into [0, 604800), the week moved to match; a toe no week can
+// hold (beyond a few hundred weeks) is left as it is, for the record checks to refuse.
 GpsTime normalized(GpsTime time) {
-  while (time.secondsOfWeek >= kWeekSeconds) {
-    time.secondsOfWeek -= kWeekSeconds;
-    time.week += 1;
-  }
-  while (time.secondsOfWeek < 0.0) {
-    time.secondsOfWeek += kWeekSeconds;
-    time.week -= 1;
-  }
+  const double weeks = std::floor(time.secondsOfWeek / kWeekSeconds);
+  if (weeks == 0.0 || !(std::fabs(weeks) < 1000.0)) return time;
+  time.secondsOfWeek -= weeks * kWeekSeconds;
+  time.week += static_cast<int>(weeks);
   return time;
 }
 
@@ -34,6 +32,7 @@ std::string storeKepler(const NavigationRecord& r, SatelliteId satellite, Naviga
   // 4000 to 7500 m^(1/2): semi-major axes of 16 000 to 56 000 km, from the MEOs to the GEOs.
   const double sqrtA = r.values[10];
   if (!(sqrtA >= 4000.0 && sqrtA <= 7500.0)) return "raiz do semieixo fora de 4000 a 7500 m^(1/2)";
+  if (!(r.values[11] >= 0.0 && r.values[11] < kWeekSeconds)) return "toe fora da semana";
   const double e = r.values[8];
   if (!(e >= 0.0 && e < 0.3)) return "excentricidade fora de 0 a 0.3";
   GpsTime toc = recordTime(r);

@@ -210,23 +210,31 @@ TEST(BroadcastRecords, Rinex4LegacyMessagesOfEverySystemAndTheOthersCounted) {
 TEST(BroadcastRecords, RecordsNoSatelliteCanHaveAreLeftOutWithAWarning) {
   std::string farGlonass = kGlonassLines;
   farGlonass.replace(farGlonass.find("1.682726318359e+04"), 18, "1.682726318359e+05");
+  // A toe no week holds (the reader once spent its time walking weeks to it).
+  std::string farToe =
+      valueLine("E13 2020 06 25 00 10 00", {2.0e-4, 0.0, 0.0}) + keplerLines("    ", 0, 5440.6);
+  farToe.replace(farToe.find("3.456000000000e+05"), 18, "1.000000000000e+18");
   const std::string text =
       headerLine("     3.04           N: GNSS NAV DATA    M: MIXED", "RINEX VERSION / TYPE") +
       headerLine("", "END OF HEADER") + farGlonass +
       valueLine("E11 2020 06 25 00 10 00", {2.0e-4, 0.0, 0.0}) + keplerLines("    ", 0, 100.0) +
-      valueLine("E12 2020 06 25 00 10 00", {2.0e-4, 0.0, 0.0}) + keplerLines("    ", 0, 5440.6);
+      valueLine("E12 2020 06 25 00 10 00", {2.0e-4, 0.0, 0.0}) + keplerLines("    ", 0, 5440.6) +
+      farToe;
   const Read r = readText(text);
   ASSERT_TRUE(r.ok) << r.error.message;
   EXPECT_EQ(r.store.stateVectors.size(), 0u);
   ASSERT_EQ(r.store.kepler.size(), 1u);
   EXPECT_EQ(r.store.kepler[0].satellite.number, 12);
-  EXPECT_EQ(r.reading.leftOut, 2);
-  ASSERT_EQ(r.reading.warnings.size(), 2u);
+  EXPECT_EQ(r.reading.leftOut, 3);
+  ASSERT_EQ(r.reading.warnings.size(), 3u);
   EXPECT_EQ(r.reading.warnings[0].line, 3);
   EXPECT_NE(r.reading.warnings[0].message.find("R1 deixado de fora: raio"), std::string::npos)
       << r.reading.warnings[0].message;
   EXPECT_NE(r.reading.warnings[1].message.find("E11 deixado de fora: raiz"), std::string::npos)
       << r.reading.warnings[1].message;
+  EXPECT_NE(r.reading.warnings[2].message.find("E13 deixado de fora: toe fora da semana"),
+            std::string::npos)
+      << r.reading.warnings[2].message;
 }
 
 TEST(BroadcastRecords, MalformedFilesAreRefusedAndTheStoreKeepsWhatItHad) {
