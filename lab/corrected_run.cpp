@@ -14,6 +14,8 @@ EpochStatus toEpochStatus(CorrectedStatus status) {
       return EpochStatus::noEphemeris;
     case CorrectedStatus::notConverged:
       return EpochStatus::notConverged;
+    case CorrectedStatus::rejected:
+      return EpochStatus::rejected;
     case CorrectedStatus::invalid:
       break;
   }
@@ -55,6 +57,9 @@ void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
   run.options.coefficients = coefficients;
   run.options.elevationMask = settings.elevationMask;
   run.options.raim = settings.raim;
+  run.options.testProbability = settings.testProbability;
+  run.options.pdopLimit = settings.pdopLimit;
+  run.options.solutionTest = settings.testProbability > 0.0 || settings.pdopLimit > 0.0;
   run.approx = approx;
   run.hasLast = false;
 }
@@ -80,6 +85,7 @@ EpochResult toEpochResult(const CorrectedOutcome& o) {
   r.residualRms = o.residualRms;
   r.sigma = o.sigma;
   r.iterations = o.iterations;
+  r.rejection = o.rejection;
   return r;
 }
 

@@ -17,6 +17,8 @@ struct CorrectedSettings {
   unsigned effects = kAllEffects;  // --sem takes effects out
   double elevationMask = 0.0;      // deg
   bool raim = false;
+  double testProbability = 1e-3;  // of the chi-square test; 0 without it
+  double pdopLimit = 10.0;        // 0 without a limit
 };
 
 // Parses "sagnac,relatividade" into effect bits; false with a message naming the first

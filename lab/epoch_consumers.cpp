@@ -44,6 +44,10 @@ void KmlConsumer::finish() { writeKmlEnd(file_); }
 void SummaryConsumer::take(const SolvedEpoch& epoch) {
   const EpochResult& r = epoch.result;
   if (r.status == EpochStatus::ok) addPosition(sums_, r.x, r.y, r.z);
+  if (epoch.corrected != nullptr && epoch.corrected->excludedCount > 0) {
+    ++raimEpochs_;
+    raimSatellites_ += epoch.corrected->excludedCount;
+  }
   const int used = r.satellitesUsed < 255 ? r.satellitesUsed : 255;
   points_.append(EpochPoint{computeGpsSeconds(epoch.epoch->time), epoch.enu.east, epoch.enu.north,
                             epoch.enu.up, static_cast<std::uint8_t>(used), r.status});
@@ -51,7 +55,14 @@ void SummaryConsumer::take(const SolvedEpoch& epoch) {
 
 void SummaryConsumer::finish() {
   summary_ = summarise(points_, sums_);
-  writeSummary(out_, summary_, reference_, modelName_);
+  writeSummary(out_, summary_, reference_, modelName_, tested_);
+  if (!description_.empty()) {
+    std::fprintf(out_, "%s\n", description_.c_str());
+    if (raim_) {
+      std::fprintf(out_, "RAIM: %ld satelites excluidos em %ld epocas\n", raimSatellites_,
+                   raimEpochs_);
+    }
+  }
   writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str());
 }
 

@@ -68,9 +68,18 @@ class KmlConsumer : public EpochConsumer {
 // the summary and what the reader left out, on standard output.
 class SummaryConsumer : public EpochConsumer {
  public:
+  // tested: the model tests its solutions (the summary counts rejeitada); description: how
+  // the model was set, a line of its own after the counts (none when empty).
   SummaryConsumer(std::FILE* out, const Reference& reference, const char* modelName,
-                  const ObservationReader& reader)
-      : out_(out), reference_(reference), modelName_(modelName), reader_(reader) {}
+                  const ObservationReader& reader, bool tested = false,
+                  std::string description = std::string(), bool raim = false)
+      : out_(out),
+        reference_(reference),
+        modelName_(modelName),
+        reader_(reader),
+        tested_(tested),
+        description_(std::move(description)),
+        raim_(raim) {}
   void take(const SolvedEpoch& epoch) override;
   bool good() const override { return points_.good(); }
   void finish() override;
@@ -83,6 +92,11 @@ class SummaryConsumer : public EpochConsumer {
   Reference reference_;
   const char* modelName_;
   const ObservationReader& reader_;
+  bool tested_;
+  std::string description_;
+  bool raim_;
+  long raimEpochs_ = 0;      // epochs RAIM left a satellite out of
+  long raimSatellites_ = 0;  // satellites it left out
   EpochLog points_;
   PositionSums sums_;
   LabSummary summary_;

@@ -96,6 +96,8 @@ void addBudgetEpoch(ErrorBudget& budget, const CorrectedRun& run, TeachingRun& t
       CorrectedOptions options = run.options;
       options.effects = variant.effects;
       options.quality = false;
+      // The budget measures what each effect moves, so no variant's epochs are tested away.
+      options.solutionTest = false;
       o = solvePreparedEpoch(prepared, options, start, nullptr, startClock, &shared);
     }
     EastNorthUp enu{};

@@ -80,8 +80,23 @@ void writeStatisticsRow(std::FILE* out, const char* name, const ComponentStatist
 
 }  // namespace
 
+const char* rejectionName(Rejection rejection) {
+  switch (rejection) {
+    case Rejection::residuals:
+      return " (residuos)";
+    case Rejection::noRedundancy:
+      return " (sem redundancia)";
+    case Rejection::geometry:
+      return " (geometria)";
+    case Rejection::none:
+      break;
+  }
+  return "";
+}
+
 bool hasPosition(EpochStatus status) {
-  return status == EpochStatus::ok || status == EpochStatus::notConverged;
+  return status == EpochStatus::ok || status == EpochStatus::notConverged ||
+         status == EpochStatus::rejected;
 }
 
 void writeEpochHeading(std::FILE* out) {
@@ -95,7 +110,7 @@ void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochRe
                     const EastNorthUp& enu) {
   const EpochCalendar& e = epoch.calendar;
   // The whole line gathered, then one write: every conversion's room, the status and blanks.
-  char line[8 * number_format::kMaxConversion + 64];
+  char line[8 * number_format::kMaxConversion + 96];
   char* p = writeInteger(line, epoch.time.week, 6);
   *p++ = ' ';
   p = number_format::fixed(p, epoch.time.secondsOfWeek, 3, 11);
@@ -125,15 +140,18 @@ void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochRe
   p = writeInteger(p, outcome.iterations, 2);
   *p++ = ' ';
   for (const char* name = statusName(outcome.status); *name != '\0'; ++name) *p++ = *name;
+  for (const char* why = rejectionName(outcome.rejection); *why != '\0'; ++why) *p++ = *why;
   *p++ = '\n';
   std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
 }
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
-                  const char* modelName) {
+                  const char* modelName, bool tested) {
   std::fprintf(out, "Resumo: %ld epocas, modelo %s\n", summary.epochs, modelName);
   std::fputs("Estados:", out);
-  for (int k = 0; k < kEpochStatusCount; ++k) {
+  // An untested model has no rejeitada to count.
+  const int statuses = tested ? kEpochStatusCount : kEpochStatusCount - 1;
+  for (int k = 0; k < statuses; ++k) {
     std::fprintf(out, "%s %s %ld", k == 0 ? "" : ",", statusName(static_cast<EpochStatus>(k)),
                  summary.byStatus[k]);
   }
@@ -207,7 +225,8 @@ void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResul
   writeCsvNumber(out, "%.3f", positioned ? enu.east : none);
   writeCsvNumber(out, "%.3f", positioned ? enu.north : none);
   writeCsvNumber(out, "%.3f", positioned ? enu.up : none);
-  std::fprintf(out, ",%d,%s", outcome.iterations, statusName(outcome.status));
+  std::fprintf(out, ",%d,%s%s", outcome.iterations, statusName(outcome.status),
+               rejectionName(outcome.rejection));
   writeCsvNumber(out, "%.3f", positioned ? outcome.x : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.y : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.z : none);

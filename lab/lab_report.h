@@ -13,8 +13,9 @@ void writeEpochHeading(std::FILE* out);
 void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                     const EastNorthUp& enu);
 
+// tested: the model tests its solutions, so the count of rejeitada is shown.
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
-                  const char* modelName);
+                  const char* modelName, bool tested = false);
 
 // One line of what the reader left out of the epochs processed, each kind with its count
 // (nothing when it left nothing out).
@@ -31,5 +32,8 @@ void writeKmlStart(std::FILE* out, const char* name);
 void writeKmlPoint(std::FILE* out, const Geodetic& position);
 void writeKmlEnd(std::FILE* out);
 
-// True when the status carries a position (ok and sem convergencia).
+// " (residuos)" or " (geometria)" after rejeitada; "" otherwise.
+const char* rejectionName(Rejection rejection);
+
+// True when the status carries a position (ok, sem convergencia and rejeitada).
 bool hasPosition(EpochStatus status);

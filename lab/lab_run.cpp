@@ -140,7 +140,8 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
       options.corrected.ionosphere == IonosphereMode::klobuchar) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o cabecalho de navegacao nao tem ION ALPHA e ION BETA "
-                 "(IONOSPHERIC CORR GPSA e GPSB): sem correcao da ionosfera\n");
+                 "(IONOSPHERIC CORR GPSA e GPSB): a ionosfera vem dos coeficientes padrao "
+                 "(os de 2004-01-01)\n");
   }
   if (options.corrected.ionosphere == IonosphereMode::ionosphereFree &&
       !inputs.source.hasSecondCode) {
@@ -155,8 +156,12 @@ void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& ru
   const double* approx = inputs.source.approx;
   runs.teaching.store->approx = ApproxPosition{approx[0], approx[1], approx[2]};
   setUpTeachingRun(runs.teaching);
-  setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]},
-                    inputs.navigation.ionosphere, options.corrected, runs.corrected);
+  // Without the header's coefficients, a mean ionosphere is much nearer than none.
+  const IonosphereCoefficients coefficients = inputs.navigation.ionosphere.present
+                                                  ? inputs.navigation.ionosphere
+                                                  : defaultIonosphereCoefficients();
+  setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]}, coefficients,
+                    options.corrected, runs.corrected);
 }
 
 Reference referenceOf(const LabOptions& options, const EpochSource& source) {
@@ -164,6 +169,34 @@ Reference referenceOf(const LabOptions& options, const EpochSource& source) {
   Reference reference{at[0], at[1], at[2], {}, !options.hasReference};
   reference.geodetic = ecefToGeodetic(reference.x, reference.y, reference.z);
   return reference;
+}
+
+// How the corrected model was set, for the summary: every choice a run can differ by.
+std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inputs) {
+  const CorrectedSettings& c = options.corrected;
+  char text[512];
+  std::string effects;
+  for (const EffectName& e : kEffectNames) {
+    if ((c.effects & e.effect) == 0) effects += (effects.empty() ? "" : ",") + std::string(e.name);
+  }
+  const char* ionosphere = c.ionosphere == IonosphereMode::ionosphereFree ? "livre (com P2)"
+                           : c.ionosphere == IonosphereMode::none         ? "nenhuma"
+                           : inputs.navigation.ionosphere.present
+                               ? "klobuchar (coeficientes do cabecalho)"
+                               : "klobuchar (coeficientes padrao, os de 2004-01-01)";
+  char residualTest[64] = "sem teste dos residuos";
+  if (c.testProbability > 0.0) {
+    std::snprintf(residualTest, sizeof residualTest, "qui-quadrado dos residuos a %g",
+                  c.testProbability);
+  }
+  char pdop[32] = "sem limite de PDOP";
+  if (c.pdopLimit > 0.0) std::snprintf(pdop, sizeof pdop, "PDOP ate %g", c.pdopLimit);
+  std::snprintf(text, sizeof text,
+                "Modelo completo: ionosfera %s; mascara %g graus; efeitos fora: %s; RAIM %s; "
+                "teste: %s, %s",
+                ionosphere, c.elevationMask, effects.empty() ? "nenhum" : effects.c_str(),
+                c.raim ? "sim" : "nao", residualTest, pdop);
+  return text;
 }
 
 // The consumers of the options, in the order their outputs come.
@@ -183,8 +216,11 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
   if (outputs.kml.file != nullptr) {
     consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, options.observationPath));
   }
-  auto summary =
-      std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader);
+  auto summary = std::make_unique<SummaryConsumer>(
+      out, reference, model.name, inputs.source.reader,
+      model.corrected && runs.corrected.options.solutionTest,
+      model.corrected ? describeCorrectedRun(options, inputs) : std::string(),
+      model.corrected && options.corrected.raim);
   const SummaryConsumer& points = *summary;
   consumers.push_back(std::move(summary));
   if (options.budget) {

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegree = kPi / 180.0;
 // Heights between which the estimate is taken as a place on the Earth: below or above,
 // elevations and the atmosphere mean nothing yet, so they wait for a later iteration.
 constexpr double kLowestHeight = -5000.0;    // m
@@ -61,12 +62,50 @@ struct Row {
   double a[4];
   double misclosure;  // m
   double weight;
+  double variance;  // m^2, a priori, for the solution test
 };
 
 struct Fit {
   std::vector<Row> rows;
   int count = 0;
 };
+
+// Critical values of the chi-square test by degrees of freedom, worked out once a
+// probability: the bisection costs far more than an epoch's fit.
+double chiSquareLimit(int degreesOfFreedom, double probability) {
+  constexpr int kCached = 64;
+  thread_local double cachedProbability = -1.0;
+  thread_local double cache[kCached];
+  if (degreesOfFreedom < 1 || degreesOfFreedom >= kCached)
+    return computeChiSquareCritical(degreesOfFreedom, probability);
+  if (probability != cachedProbability) {
+    for (double& value : cache) value = kNaN;
+    cachedProbability = probability;
+  }
+  double& value = cache[degreesOfFreedom];
+  if (std::isnan(value)) value = computeChiSquareCritical(degreesOfFreedom, probability);
+  return value;
+}
+
+// Residuals of the fit after the update.
+void computeResiduals(const Fit& fit, const double update[4], std::vector<double>& residual) {
+  residual.resize(static_cast<std::size_t>(fit.count));
+  for (int k = 0; k < fit.count; ++k) {
+    const Row& row = fit.rows[static_cast<std::size_t>(k)];
+    double v = row.misclosure;
+    for (int r = 0; r < 4; ++r) v -= row.a[r] * update[r];
+    residual[static_cast<std::size_t>(k)] = v;
+  }
+}
+
+double chiSquareOf(const Fit& fit, const std::vector<double>& residual) {
+  double sum = 0.0;
+  for (int k = 0; k < fit.count; ++k) {
+    const double v = residual[static_cast<std::size_t>(k)];
+    sum += v * v / fit.rows[static_cast<std::size_t>(k)].variance;
+  }
+  return sum;
+}
 
 void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const PreparedSatellite& s,
                SatelliteUse use) {
@@ -93,6 +132,18 @@ const EffectName kEffectNames[kEffectCount] = {
     {kEffectGpsConstants, "constantes", "constantes GPS (GM e rotacao da Terra)"},
     {kEffectWeights, "pesos", "pesos pela elevacao"},
 };
+
+IonosphereCoefficients defaultIonosphereCoefficients() {
+  IonosphereCoefficients c;
+  c.present = true;
+  const double alpha[4] = {0.1118e-07, -0.7451e-08, -0.5961e-07, 0.1192e-06};
+  const double beta[4] = {0.1167e+06, -0.2294e+06, -0.1311e+06, 0.1049e+07};
+  for (int k = 0; k < 4; ++k) {
+    c.alpha[k] = alpha[k];
+    c.beta[k] = beta[k];
+  }
+  return c;
+}
 
 unsigned findEffect(const char* name) {
   for (const EffectName& entry : kEffectNames) {
@@ -153,6 +204,7 @@ void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, u
     }
     s.relativity = computeRelativisticClock(v.eccentricity, v.sqrtA, gps.eccentricAnomaly);
     s.groupDelay = std::isfinite(v.tgd) ? v.tgd : 0.0;
+    s.accuracy = v.accuracy;
   }
 }
 
@@ -206,6 +258,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   const bool klobuchar = ionosphereOn && options.ionosphere == IonosphereMode::klobuchar &&
                          options.coefficients.present;
   const double mask = options.elevationMask * kDegree;
+  const bool quality = options.quality || options.solutionTest;
+  const bool residualTest = options.solutionTest && options.testProbability > 0.0;
 
   std::vector<char> excluded(prepared.satellites.size(), 0);
   double x[4] = {apriori.x, apriori.y, apriori.z, std::isfinite(aprioriClock) ? aprioriClock : 0.0};
@@ -279,6 +333,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       double ionosphere = 0.0;
       double troposphere = 0.0;
       double weight = 1.0;
+      double variance = computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, ionosphereFree);
       if (onEarth) {
         const SatelliteTerms& t = terms->satellites[at];
         look = {t.elevation, t.azimuth};
@@ -286,6 +341,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         if (klobuchar) ionosphere = t.klobuchar;
         if (fx & kEffectTroposphere) troposphere = t.troposphere;
         if (fx & kEffectWeights) weight = t.weight;
+        variance =
+            computeRangeVariance(t.elevation, s.accuracy, t.klobuchar, klobuchar, ionosphereFree);
       }
       const double modelled =
           range + x[3] - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;
@@ -319,6 +376,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       row.a[3] = 1.0;
       row.misclosure = misclosure;
       row.weight = weight;
+      row.variance = variance;
     }
     if (fit.count < 4) {
       out.status = CorrectedStatus::underdetermined;
@@ -348,7 +406,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       rhs[1] += w1 * row.misclosure;
       rhs[2] += w2 * row.misclosure;
       rhs[3] += w * row.misclosure;
-      if (options.quality) {
+      if (quality) {
         g[0] += row.a[0] * row.a[0];
         g[1] += row.a[1] * row.a[0];
         g[2] += row.a[1] * row.a[1];
@@ -414,8 +472,15 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
             worst = k;
           }
         }
-        if (worst >= 0 && worstT > computeStudentCritical(fit.count - 5) &&
-            out.excludedCount < kMaxExcluded) {
+        // A fit whose residuals fail the solution test loses its worst satellite as well,
+        // while one fit with redundancy remains.
+        bool failing = worst >= 0 && worstT > computeStudentCritical(fit.count - 5);
+        if (!failing && worst >= 0 && residualTest && fit.count >= 7) {
+          computeResiduals(fit, update, residual);
+          failing =
+              chiSquareOf(fit, residual) > chiSquareLimit(fit.count - 4, options.testProbability);
+        }
+        if (failing && out.excludedCount < kMaxExcluded) {
           const int slot = fit.rows[worst].slot;
           excluded[static_cast<std::size_t>(slot)] = 1;
           out.excluded[out.excludedCount++] =
@@ -444,7 +509,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.z = x[2];
   out.receiverClock = x[3] / kGpsSpeedOfLight;
   out.satellitesUsed = fit.count;
-  if (!options.quality) {
+  if (!quality) {
     out.pdop = out.residualRms = out.sigma = kNaN;
     return out;
   }
@@ -463,6 +528,25 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.pdop = invertNormal(geometry, cofactor)
                  ? std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2])
                  : kNaN;
+  out.testStatistic = kNaN;
+  out.testLimit = std::numeric_limits<double>::infinity();
+  if (options.solutionTest && out.status == CorrectedStatus::ok) {
+    if (residualTest && fit.count == 4) {
+      // Four satellites fit any four ranges, right or wrong: nothing tests them.
+      out.rejection = Rejection::noRedundancy;
+    } else if (residualTest) {
+      std::vector<double> residual;
+      computeResiduals(fit, update, residual);
+      out.testStatistic = chiSquareOf(fit, residual);
+      out.testLimit = chiSquareLimit(fit.count - 4, options.testProbability);
+      if (!(out.testStatistic <= out.testLimit)) out.rejection = Rejection::residuals;
+    }
+    if (out.rejection == Rejection::none && options.pdopLimit > 0.0 &&
+        !(out.pdop <= options.pdopLimit))
+      out.rejection = Rejection::geometry;
+    if (out.rejection != Rejection::none) out.status = CorrectedStatus::rejected;
+  }
+  if (!options.quality) out.pdop = out.residualRms = out.sigma = kNaN;
   return out;
 }
 

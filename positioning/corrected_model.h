@@ -6,6 +6,7 @@
 #include "gnss/measurement_epoch.h"
 #include "gnss/navigation_store.h"
 #include "positioning/corrections.h"
+#include "positioning/epoch_result.h"
 
 // The corrected single-point model: the broadcast orbit and clock by the standard user
 // algorithm, the effects of positioning/corrections switched on or off one by one, and a
@@ -49,6 +50,11 @@ struct IonosphereCoefficients {
   double beta[4] = {0.0, 0.0, 0.0, 0.0};   // s, s/semicircle, s/semicircle^2, s/semicircle^3
 };
 
+// The coefficients a navigation header without them is given: the GPS broadcast set of
+// 2004-01-01, which GNSS tools commonly take as a default. Far better than none (a mean
+// ionosphere for a mean solar activity), far worse than the day's own.
+IonosphereCoefficients defaultIonosphereCoefficients();
+
 struct CorrectedOptions {
   unsigned effects = kAllEffects;
   IonosphereMode ionosphere = IonosphereMode::klobuchar;
@@ -58,6 +64,12 @@ struct CorrectedOptions {
   double convergence = 1e-4;            // m, size of the last update that ends the iteration
   int maxIterations = 10;
   bool quality = true;  // PDOP, residual RMS and sigma; without, they are NaN
+  // The solution test of an ok epoch: its weighted residuals' chi-square against the
+  // a-priori variances at this probability of a false alarm (0 leaves it out), and its PDOP
+  // at most pdopLimit (0 leaves it out). Without quality figures there is no test.
+  bool solutionTest = true;
+  double testProbability = 1e-3;
+  double pdopLimit = 10.0;
 };
 
 enum class CorrectedStatus {
@@ -66,6 +78,7 @@ enum class CorrectedStatus {
   noEphemeris,      // fewer than 4 with a usable record near the epoch
   notConverged,     // maxIterations reached
   invalid,          // singular geometry or no finite solution
+  rejected,         // converged, but failed the solution test
 };
 
 enum class SatelliteUse { used, noCode, noEphemeris, noP2, belowMask, excluded };
@@ -105,6 +118,9 @@ struct CorrectedOutcome {
   int iterations = 0;
   int excludedCount = 0;  // left out by the residual check
   SatelliteId excluded[kMaxExcluded] = {};
+  Rejection rejection = Rejection::none;
+  double testStatistic = 0.0;  // sum of v^2 / variance; NaN when not tested
+  double testLimit = 0.0;      // its critical value; infinity without redundancy
 };
 
 // An epoch's satellites with everything that does not depend on the receiver estimate:
@@ -118,6 +134,7 @@ struct PreparedSatellite {
   double clockPolynomial;      // s
   double relativity;           // s
   double groupDelay;           // s, TGD
+  double accuracy;             // m, the record's URA
   EcefPosition gpsOrbit;       // m, GPS constants
   EcefPosition teachingOrbit;  // m, the teaching model's constants
 };

@@ -7,8 +7,13 @@ enum class EpochStatus {
   noEphemeris,      // 4 or more observed, but fewer than 4 with a usable record near the epoch
   notConverged,     // the iteration limit was reached
   invalid,          // the adjustment gave no finite solution (singular geometry)
+  rejected,         // a solution that failed the model's solution test
 };
-constexpr int kEpochStatusCount = 5;
+constexpr int kEpochStatusCount = 6;
+
+// Why a solution failed the test: its residuals against their a-priori variances, no
+// redundancy to test them with (4 satellites), or its geometry (PDOP over the limit).
+enum class Rejection { none, residuals, noRedundancy, geometry };
 
 // What a model tells about one epoch: a plain record every model fills the same way.
 // Without a position (underdetermined, noEphemeris, invalid) x, y, z and the clocks are NaN.
@@ -25,4 +30,5 @@ struct EpochResult {
   double residualRms = 0.0;  // m, of the adjustment's residuals
   double sigma = 0.0;        // m, a posteriori; NaN without redundancy (4 satellites)
   int iterations = 0;
+  Rejection rejection = Rejection::none;  // with the status rejected
 };

@@ -299,7 +299,10 @@ TEST(CorrectedModelTest, EachLeftOutEffectCostsWhatItsRangeErrorAllows) {
                         {kEffectGroupDelay, 0.01, largestTgd}};
   const Solved full = solve(sc, withEffects(base));
   for (const Case& c : cases) {
-    const Solved without = solve(sc, withEffects(base & ~c.effect));
+    // Without the effect the residuals fail the solution test: here its cost is measured.
+    CorrectedOptions options = withEffects(base & ~c.effect);
+    options.solutionTest = false;
+    const Solved without = solve(sc, options);
     ASSERT_EQ(without.outcome.status, CorrectedStatus::ok);
     const double bound = 2.0 * full.outcome.pdop * c.largestRange;
     EXPECT_GT(without.error, c.smallest) << c.effect;
@@ -387,8 +390,12 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
     double blunder;
     int keep;             // satellites kept in the data
     bool expectExcluded;  // at least 5 must remain after the exclusion
+    bool expectRejected;  // left in, the blunder fails the solution test
   };
-  const Case cases[] = {{30.0, 0, true}, {0.0, 0, false}, {30.0, 5, false}, {30.0, 7, true}};
+  const Case cases[] = {{30.0, 0, true, false},
+                        {0.0, 0, false, false},
+                        {30.0, 5, false, true},
+                        {30.0, 7, true, false}};
   for (const Case& c : cases) {
     Extras extras;
     extras.noise = 0.3;
@@ -403,6 +410,12 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
     CorrectedOptions options = withEffects(effects);
     options.raim = true;
     const Solved s = solve(sc, options);
+    if (c.expectRejected) {
+      EXPECT_EQ(s.outcome.status, CorrectedStatus::rejected) << c.keep;
+      EXPECT_EQ(s.outcome.rejection, Rejection::residuals) << c.keep;
+      EXPECT_EQ(s.outcome.excludedCount, 0) << c.keep;
+      continue;
+    }
     ASSERT_EQ(s.outcome.status, CorrectedStatus::ok) << c.keep;
     if (c.expectExcluded) {
       ASSERT_EQ(s.outcome.excludedCount, 1) << c.keep;
@@ -529,3 +542,49 @@ TEST(StudentCriticalTest, ClosedFormsForOneAndTwoDegrees) {
 }
 
 }  // namespace
+
+TEST(CorrectedModelTest, SolutionTestRejectsWhatItCannotVouchFor) {
+  const unsigned effects = kAllEffects & ~(kEffectIonosphere | kEffectTroposphere);
+  struct Case {
+    const char* name;
+    int keep;  // satellites kept, 0 for all
+    double blunder;
+    double probability;
+    double pdopLimit;
+    CorrectedStatus status;
+    Rejection rejection;
+  };
+  const Case cases[] = {
+      {"clean", 0, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none},
+      // 60 m on one range against a-priori sigmas of about 2 m.
+      {"blunder", 0, 60.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::residuals},
+      {"blunder, no test", 0, 60.0, 0.0, 0.0, CorrectedStatus::ok, Rejection::none},
+      {"four satellites", 4, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::noRedundancy},
+      {"four, no residual test", 4, 0.0, 0.0, 10.0, CorrectedStatus::ok, Rejection::none},
+      // Any PDOP is at least 1/sqrt(3) of a unit vector's spread: 0.5 fails every epoch.
+      {"pdop limit", 0, 0.0, 1e-3, 0.5, CorrectedStatus::rejected, Rejection::geometry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Extras extras;
+    extras.noise = 0.3;
+    Scenario sc = makeScenario(extras);
+    if (c.keep > 0) {
+      sc.observations.resize(c.keep);
+      sc.satellites.resize(c.keep);
+      sc.records.resize(c.keep);
+    }
+    sc.observations[1].code += c.blunder;
+    CorrectedOptions options = withEffects(effects);
+    options.testProbability = c.probability;
+    options.pdopLimit = c.pdopLimit;
+    const Solved s = solve(sc, options);
+    EXPECT_EQ(s.outcome.status, c.status);
+    EXPECT_EQ(s.outcome.rejection, c.rejection);
+    // A rejected epoch keeps the position it found, for the table to show.
+    EXPECT_TRUE(std::isfinite(s.outcome.x));
+    if (c.rejection == Rejection::residuals) {
+      EXPECT_GT(s.outcome.testStatistic, s.outcome.testLimit);
+    }
+  }
+}
