@@ -89,8 +89,42 @@ EpochResult toEpochResult(const CorrectedOutcome& o) {
   return r;
 }
 
-EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& epoch,
+const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch& screened,
+                                    ScreenCounts& counts) {
+  const std::size_t n = in.satellites.size();
+  auto repeated = [&in, n](std::size_t i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const SatelliteId& a = in.satellites[j].satellite;
+      const SatelliteId& b = in.satellites[i].satellite;
+      if (j != i && a.system == b.system && a.number == b.number) return true;
+    }
+    return false;
+  };
+  auto keep = [&](std::size_t i) {
+    return isPossiblePseudorange(in.satellites[i].code) && !repeated(i);
+  };
+  bool all = true;
+  for (std::size_t i = 0; i < n && all; ++i) all = keep(i);
+  if (all) return in;
+  screened.time = in.time;
+  screened.calendar = in.calendar;
+  screened.flag = in.flag;
+  screened.satellites.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!isPossiblePseudorange(in.satellites[i].code)) {
+      ++counts.impossibleCodes;
+    } else if (repeated(i)) {
+      ++counts.repeatedSatellites;
+    } else {
+      screened.satellites.push_back(in.satellites[i]);
+    }
+  }
+  return screened;
+}
+
+EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& read,
                                    std::vector<SatelliteDetail>* detail) {
+  const MeasurementEpoch& epoch = screenEpoch(read, run.scratch, run.screened);
   const CorrectedOutcome outcome =
       solveCorrectedEpoch(epoch, run.index, run.options, startOf(run), detail, startClockOf(run));
   run.lastOutcome = outcome;

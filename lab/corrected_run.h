@@ -25,6 +25,18 @@ struct CorrectedSettings {
 // unknown name and listing the known ones.
 bool parseEffectList(const std::string& text, unsigned& effects, std::string& message);
 
+// What the run left out of the epochs before solving them.
+struct ScreenCounts {
+  long impossibleCodes = 0;     // pseudoranges outside isPossiblePseudorange
+  long repeatedSatellites = 0;  // satellites listed more than once in an epoch (each copy)
+};
+
+// The epoch without what no receiver can measure: impossible pseudoranges and satellites
+// listed twice (every copy, as nothing tells which is right). Returns in itself when there
+// is nothing to leave out, else screened, filled.
+const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch& screened,
+                                    ScreenCounts& counts);
+
 // The run's state: the navigation store indexed, the options, the last solution.
 struct CorrectedRun {
   NavigationIndex index;
@@ -34,6 +46,8 @@ struct CorrectedRun {
   EcefPosition last{0.0, 0.0, 0.0};  // the previous epoch's solution, the next start
   double lastClock = 0.0;            // m, its receiver clock
   CorrectedOutcome lastOutcome;      // of the last epoch solved
+  ScreenCounts screened;             // of every epoch solved
+  MeasurementEpoch scratch;          // the last screened epoch
 };
 
 // Indexes the store (which must outlive the run) and sets the options; approx is the

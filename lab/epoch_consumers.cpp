@@ -55,12 +55,21 @@ void SummaryConsumer::take(const SolvedEpoch& epoch) {
 
 void SummaryConsumer::finish() {
   summary_ = summarise(points_, sums_);
-  writeSummary(out_, summary_, reference_, modelName_, tested_);
-  if (!description_.empty()) {
-    std::fprintf(out_, "%s\n", description_.c_str());
-    if (raim_) {
+  writeSummary(out_, summary_, reference_, modelName_, corrected_ && corrected_->tested);
+  if (corrected_) {
+    const CorrectedSummary& c = *corrected_;
+    std::fprintf(out_, "%s\n", c.description.c_str());
+    if (c.raim) {
       std::fprintf(out_, "RAIM: %ld satelites excluidos em %ld epocas\n", raimSatellites_,
                    raimEpochs_);
+    }
+    const long codes = c.screened != nullptr ? c.screened->impossibleCodes : 0;
+    const long repeated = c.screened != nullptr ? c.screened->repeatedSatellites : 0;
+    if (c.impossibleRecords > 0 || codes > 0 || repeated > 0) {
+      std::fprintf(out_,
+                   "Deixados de fora pelo modelo: %ld registros de navegacao impossiveis, %ld "
+                   "pseudodistancias impossiveis, %ld satelites repetidos numa epoca\n",
+                   c.impossibleRecords, codes, repeated);
     }
   }
   writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str());

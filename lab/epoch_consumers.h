@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -64,22 +65,29 @@ class KmlConsumer : public EpochConsumer {
   std::string name_;
 };
 
+// What the corrected model's summary says besides the statistics: how it was set, what RAIM
+// and the screening of records and epochs left out.
+struct CorrectedSummary {
+  bool tested = false;      // the solutions are tested: rejeitada is counted
+  std::string description;  // how the model was set, one line
+  bool raim = false;
+  const ScreenCounts* screened = nullptr;  // of the run, read at the end
+  long impossibleRecords = 0;
+};
+
 // Every epoch's point (kept in a temporary file) and the sums of the positions; at the end
 // the summary and what the reader left out, on standard output.
 class SummaryConsumer : public EpochConsumer {
  public:
-  // tested: the model tests its solutions (the summary counts rejeitada); description: how
-  // the model was set, a line of its own after the counts (none when empty).
+  // corrected: what the corrected model's summary adds (none for the teaching model).
   SummaryConsumer(std::FILE* out, const Reference& reference, const char* modelName,
-                  const ObservationReader& reader, bool tested = false,
-                  std::string description = std::string(), bool raim = false)
+                  const ObservationReader& reader,
+                  std::unique_ptr<CorrectedSummary> corrected = nullptr)
       : out_(out),
         reference_(reference),
         modelName_(modelName),
         reader_(reader),
-        tested_(tested),
-        description_(std::move(description)),
-        raim_(raim) {}
+        corrected_(std::move(corrected)) {}
   void take(const SolvedEpoch& epoch) override;
   bool good() const override { return points_.good(); }
   void finish() override;
@@ -92,9 +100,7 @@ class SummaryConsumer : public EpochConsumer {
   Reference reference_;
   const char* modelName_;
   const ObservationReader& reader_;
-  bool tested_;
-  std::string description_;
-  bool raim_;
+  std::unique_ptr<CorrectedSummary> corrected_;
   long raimEpochs_ = 0;      // epochs RAIM left a satellite out of
   long raimSatellites_ = 0;  // satellites it left out
   EpochLog points_;

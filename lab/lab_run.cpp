@@ -123,6 +123,9 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   int status =
       loadNavigationFiles(options, inputs, teaching ? runs.teaching.store.get() : nullptr, err);
   if (status != kExitSuccess) return status;
+  // The teaching model takes every record as its table has it: only the corrected model's
+  // store loses the impossible ones.
+  if (model.corrected || options.budget) dropImpossibleRecords(inputs.navigation, err);
   inputs.observationFile = openInput(options.observationPath, err);
   if (!inputs.observationFile) return kExitRefused;
   inputs.observationReader = makeLineReader(inputs.observationFile.get());
@@ -131,7 +134,9 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
                        error)) {
     return refuse(err, options.observationPath, error);
   }
-  if (!inputs.source.hasApprox) {
+  const double* approx = inputs.source.approx;
+  // Receiver software writes 0 0 0 for a position it does not know.
+  if (!inputs.source.hasApprox || (approx[0] == 0.0 && approx[1] == 0.0 && approx[2] == 0.0)) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o cabecalho nao tem APPROX POSITION XYZ; o modelo "
                  "lineariza em (0, 0, 0)\n");
@@ -216,11 +221,17 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
   if (outputs.kml.file != nullptr) {
     consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, options.observationPath));
   }
-  auto summary = std::make_unique<SummaryConsumer>(
-      out, reference, model.name, inputs.source.reader,
-      model.corrected && runs.corrected.options.solutionTest,
-      model.corrected ? describeCorrectedRun(options, inputs) : std::string(),
-      model.corrected && options.corrected.raim);
+  std::unique_ptr<CorrectedSummary> corrected;
+  if (model.corrected) {
+    corrected = std::make_unique<CorrectedSummary>();
+    corrected->tested = runs.corrected.options.solutionTest;
+    corrected->description = describeCorrectedRun(options, inputs);
+    corrected->raim = options.corrected.raim;
+    corrected->screened = &runs.corrected.screened;
+    corrected->impossibleRecords = inputs.navigation.impossibleRecords;
+  }
+  auto summary = std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader,
+                                                   std::move(corrected));
   const SummaryConsumer& points = *summary;
   consumers.push_back(std::move(summary));
   if (options.budget) {

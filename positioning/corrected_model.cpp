@@ -145,6 +145,25 @@ IonosphereCoefficients defaultIonosphereCoefficients() {
   return c;
 }
 
+const char* findImpossibleRecord(const KeplerRecord& r) {
+  if (!isUsableKeplerRecord(r)) return nullptr;
+  if (r.sqrtA < 4000.0 || r.sqrtA > 7000.0) return "raiz de A fora de 4000 a 7000 m^1/2";
+  if (r.eccentricity >= 0.1) return "excentricidade de 0.1 ou mais";
+  // The broadcast clock terms' ranges are 1 ms, 4e-9 s/s and 4e-15 s/s^2 in GPS; these
+  // bounds leave every system room.
+  if (std::fabs(r.af0) > 2e-3) return "af0 acima de 2 ms";
+  if (std::fabs(r.af1) > 1e-7) return "af1 acima de 1e-7 s/s";
+  if (std::fabs(r.af2) > 1e-12) return "af2 acima de 1e-12 s/s2";
+  for (const double tk : {-7200.0, 0.0, 7200.0}) {
+    const EcefPosition p = computeBroadcastState(r, tk, kGpsOrbitConstants).position;
+    const double radius = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    if (!(radius > 1.5e7 && radius < 5.0e7)) return "posicao fora de qualquer orbita";
+  }
+  return nullptr;
+}
+
+bool isPossiblePseudorange(double code) { return code > 1.0e7 && code < 6.0e7; }
+
 unsigned findEffect(const char* name) {
   for (const EffectName& entry : kEffectNames) {
     if (std::strcmp(entry.name, name) == 0) return entry.effect;

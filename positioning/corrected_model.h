@@ -55,6 +55,16 @@ struct IonosphereCoefficients {
 // ionosphere for a mean solar activity), far worse than the day's own.
 IonosphereCoefficients defaultIonosphereCoefficients();
 
+// Why no satellite could have broadcast this record (sqrt A outside 4000 to 7000 m^1/2,
+// eccentricity 0.1 or more, a clock term past any broadcast range, a position outside
+// 15 000 to 50 000 km from the Earth's centre within 2 h of toe), or nullptr when it could.
+// Records isUsableKeplerRecord refuses are not looked at.
+const char* findImpossibleRecord(const KeplerRecord& record);
+
+// A pseudorange some receiver can measure of a satellite of the systems broadcast orbits
+// serve: 10 000 to 60 000 km, room for the highest orbit and a receiver clock 20 ms off.
+bool isPossiblePseudorange(double code);
+
 struct CorrectedOptions {
   unsigned effects = kAllEffects;
   IonosphereMode ionosphere = IonosphereMode::klobuchar;

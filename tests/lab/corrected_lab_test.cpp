@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lab/command_line.h"
+#include "lab/corrected_run.h"
 #include "lab/error_budget.h"
 #include "lab/navigation_input.h"
 #include "prep/nav_converter.h"
@@ -345,3 +346,34 @@ TEST(NavigationInputTest, AWeekOfFilesGivenTogether) {
 }
 
 }  // namespace
+
+TEST(ScreenEpochTest, ImpossibleCodesAndRepeatedSatellitesLeftOut) {
+  MeasurementEpoch epoch;
+  epoch.time = {1316, 518400.0};
+  const double nan = std::nan("");
+  auto add = [&](int prn, double code) {
+    epoch.satellites.push_back({{GnssSystem::gps, prn}, code, nan, nan, nan, nan});
+  };
+  add(1, 21000000.0);
+  add(2, 999999999999.9);
+  add(3, 22000000.0);
+  add(4, 0.001);
+  add(3, 22000100.0);  // G03 again: neither copy can be trusted
+  add(5, -20000000.0);
+  add(6, 23000000.0);
+  ScreenCounts counts;
+  MeasurementEpoch screened;
+  const MeasurementEpoch& kept = screenEpoch(epoch, screened, counts);
+  std::vector<int> prns;
+  for (const SatelliteMeasurement& m : kept.satellites) prns.push_back(m.satellite.number);
+  EXPECT_EQ(prns, (std::vector<int>{1, 6}));
+  EXPECT_EQ(counts.impossibleCodes, 3);
+  EXPECT_EQ(counts.repeatedSatellites, 2);
+  EXPECT_EQ(kept.time.secondsOfWeek, 518400.0);
+  // A clean epoch is given back as it is.
+  MeasurementEpoch clean;
+  clean.satellites = {epoch.satellites[0], epoch.satellites[6]};
+  ScreenCounts none;
+  EXPECT_EQ(&screenEpoch(clean, screened, none), &clean);
+  EXPECT_EQ(none.impossibleCodes + none.repeatedSatellites, 0);
+}

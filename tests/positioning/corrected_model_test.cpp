@@ -588,3 +588,71 @@ TEST(CorrectedModelTest, SolutionTestRejectsWhatItCannotVouchFor) {
     }
   }
 }
+
+namespace {
+
+// A GPS record as broadcast: a 26 560 km orbit, e 0.01, 55 degrees of inclination.
+KeplerRecord plausibleRecord() {
+  double v[31] = {};
+  v[0] = 1.2e-4;    // af0
+  v[1] = 3.4e-12;   // af1
+  v[8] = 0.01;      // e
+  v[10] = 5153.6;   // sqrt A
+  v[11] = kEpoch;   // toe
+  v[15] = 0.96;     // i0
+  v[18] = -8.0e-9;  // OmegaDot
+  return keplerRecordOf({GnssSystem::gps, 2}, {1316, kEpoch}, v);
+}
+
+}  // namespace
+
+TEST(ImpossibleRecordTest, BoundsNoSatelliteCanPass) {
+  EXPECT_EQ(findImpossibleRecord(plausibleRecord()), nullptr);
+  struct Case {
+    const char* name;
+    void (*change)(KeplerRecord&);
+    bool impossible;
+  };
+  const Case cases[] = {
+      // The clock drift rate of PRN 2 in a real file: 0.1 s/s^2.
+      {"af2 of 0.1", [](KeplerRecord& r) { r.af2 = 0.1; }, true},
+      {"af0 of 10 ms", [](KeplerRecord& r) { r.af0 = -0.01; }, true},
+      {"af1 of 1e-6", [](KeplerRecord& r) { r.af1 = 1e-6; }, true},
+      {"a low orbit", [](KeplerRecord& r) { r.sqrtA = 2700.0; }, true},
+      {"past the geostationary", [](KeplerRecord& r) { r.sqrtA = 7500.0; }, true},
+      {"e of 0.2", [](KeplerRecord& r) { r.eccentricity = 0.2; }, true},
+      // A radius correction of 30 000 km: the orbit's size is right, the position is not.
+      {"crc far out", [](KeplerRecord& r) { r.crc = 3.0e7; }, true},
+      // A geostationary orbit (BeiDou's) and a clock at the edge of GPS's range are real.
+      {"geostationary", [](KeplerRecord& r) { r.sqrtA = 6493.4; }, false},
+      {"af0 of 0.9 ms", [](KeplerRecord& r) { r.af0 = 9.0e-4; }, false},
+      // A record isUsableKeplerRecord refuses is left to it.
+      {"unhealthy",
+       [](KeplerRecord& r) {
+         r.health = 1.0;
+         r.af2 = 0.1;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeplerRecord r = plausibleRecord();
+    c.change(r);
+    EXPECT_EQ(findImpossibleRecord(r) != nullptr, c.impossible);
+  }
+}
+
+TEST(ImpossibleRecordTest, PseudorangesAReceiverCanMeasure) {
+  struct Case {
+    double code;
+    bool possible;
+  };
+  // Blank-filled and placeholder values of real files, a negative one, GPS and GEO ranges.
+  const Case cases[] = {{999999999999.9, false}, {0.001, false},    {-21000000.0, false},
+                        {std::nan(""), false},   {0.0, false},      {20200000.0, true},
+                        {25800000.0, true},      {38500000.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(isPossiblePseudorange(c.code), c.possible);
+  }
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""tavorin-lab's corrected model on real files that have fooled it: no epoch far from the
+station called ok, no broken record costing epochs, default ionosphere coefficients.
+
+Usage: quality_cli_test.py LAB REAL_DATA PEER_DATA
+
+Exits 77 (skipped) when the files are absent.
+"""
+import csv
+import math
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+LAB = REAL = PEER = None
+
+
+def run(args):
+    return subprocess.run([str(LAB)] + [str(a) for a in args], capture_output=True, text=True,
+                          timeout=300)
+
+
+def rows_of(obs, nav, *options):
+    """The CSV rows of a corrected run, and the run."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "epocas.csv"
+        result = run([obs, nav, "--modelo", "completo", "--resumo", "--csv", path, *options])
+        rows = list(csv.DictReader(path.open())) if result.returncode == 0 else []
+    return result, rows
+
+
+def distance(row):
+    return math.sqrt(sum(float(row[k]) ** 2 for k in ("leste_m", "norte_m", "cima_m")))
+
+
+def spatial_median(stdout):
+    line = next(l for l in stdout.splitlines() if l.split()[:1] == ["3D"])
+    return float(line.split()[2])
+
+
+class Quality(unittest.TestCase):
+    def test_no_far_epoch_called_ok(self):
+        # Each of these once gave ok epochs tens of metres to kilometres from the station's
+        # header position; the station does not move.
+        cases = [
+            ("arlm200a own nav", PEER / "arlm200a.15o", PEER / "arlm200a.15n", []),
+            ("arlm200b day nav", PEER / "arlm200b.15o", PEER / "arlm2000.15n", []),
+            ("0759 mask 15 raim", REAL / "07590920.05o", REAL / "07590920.05n",
+             ["--mascara", "15", "--raim"]),
+        ]
+        for name, obs, nav, options in cases:
+            with self.subTest(name):
+                result, rows = rows_of(obs, nav, *options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                far = [r["hora"] for r in rows if r["estado"] == "ok" and distance(r) > 100.0]
+                self.assertEqual(far, [])
+                self.assertTrue(any(r["estado"].startswith("rejeitada") for r in rows))
+
+    def test_cold_start_receiver(self):
+        # A receiver's first half hour after a cold start: 799 ok epochs once lay more than
+        # 1 km off. Four satellites cannot be tested and five with one degree of freedom
+        # fit a few wrong epochs; the test leaves one of some two thousand.
+        obs = PEER / "16dBatt_no_interference_coldstart.obs.gz"
+        nav = PEER / "16dBatt_no_interference_coldstart.nav.gz"
+        result, rows = rows_of(obs, nav)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        far = [r for r in rows if r["estado"] == "ok" and distance(r) > 1000.0]
+        self.assertLessEqual(len(far), 1)
+        self.assertGreater(sum(r["estado"] == "ok" for r in rows), 500)
+
+    def test_broken_record_left_out(self):
+        # PRN 2's record carries a clock drift rate of 0.1 s/s^2: left out, all 40 epochs of
+        # the file's navigation hours solve.
+        result, rows = rows_of(PEER / "arlm200z.15o", PEER / "arlm200z.15n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("G02", result.stderr)
+        self.assertIn("af2", result.stderr)
+        self.assertIn("1 registros de navegacao impossiveis", result.stdout)
+        ok = [r for r in rows if r["estado"] == "ok"]
+        self.assertEqual(len(ok), 40)
+        self.assertLess(max(distance(r) for r in ok), 10.0)
+
+    def test_default_ionosphere(self):
+        # BAHR's navigation header has no coefficients: the default set brings the median
+        # within 5% of rnx2rtkp's 5.49 m (7.82 m without any ionosphere).
+        result = run([REAL / "bahr1620.04o", REAL / "bahr1620.04n", "--modelo", "completo",
+                      "--resumo"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("coeficientes padrao", result.stderr)
+        self.assertIn("klobuchar (coeficientes padrao", result.stdout)
+        self.assertLess(abs(spatial_median(result.stdout) - 5.49), 0.05 * 5.49)
+
+    def test_good_days_unchanged(self):
+        # The test leaves the good files' epochs as they were: every one ok, the medians of
+        # before (0759 against its known position, USNO against its header).
+        cases = [("0759", REAL / "07590920.05o", REAL / "07590920.05n",
+                  ["--referencia", "-3976219.2580", "3382371.4347", "3652511.3468"], 120, 1.113),
+                 ("USNO", REAL / "usno0200.05o", REAL / "brdc0200.05n", [], 2880, 3.863)]
+        for name, obs, nav, options, epochs, median in cases:
+            with self.subTest(name):
+                result = run([obs, nav, "--modelo", "completo", "--resumo", *options])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("Estados: ok %d," % epochs, result.stdout)
+                self.assertAlmostEqual(spatial_median(result.stdout), median, delta=0.01)
+
+
+def main():
+    global LAB, REAL, PEER
+    LAB, REAL, PEER = (pathlib.Path(a) for a in sys.argv[1:4])
+    needed = [REAL / "07590920.05o", REAL / "bahr1620.04n", REAL / "usno0200.05o",
+              PEER / "arlm200z.15n", PEER / "16dBatt_no_interference_coldstart.obs.gz"]
+    if not all(p.exists() for p in needed):
+        print("SKIPPED: the real or peer data folder is absent")
+        return 77
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Quality)
+    return 0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
