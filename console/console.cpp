@@ -1,10 +1,12 @@
 #include "console/console.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstddef>
@@ -144,14 +146,32 @@ void waitForKey() {
 }
 
 void endProcess() {
-  std::fflush(stdout);
+  // A transcript lost on the way (a full disk, a closed output) is a failure, said where it
+  // can still be read.
+  const bool shown = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
   if (endHandler != nullptr) endHandler();
+  if (!shown) {
+    reportProblem("\nFalha ao gravar a saida padrao: o dialogo foi perdido.\n");
+    std::exit(1);
+  }
   std::exit(0);
 }
 
 void setEndHandler(void (*handler)()) { endHandler = handler; }
 
 void installExitHandlers() {
+  // A closed standard stream is taken by /dev/null, read-only so that writes still fail, so
+  // that the results file never lands on descriptor 1 or 2.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  // A reader that went away is a failed write, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
   std::atexit(restoreAtExit);
   struct sigaction action {};
   action.sa_handler = restoreOnSignal;

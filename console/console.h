@@ -33,14 +33,17 @@ void prepareScreen();
 // waits for nothing and consumes nothing, so that scripted runs keep their token stream.
 void waitForKey();
 
-// Restores the terminal mode and colours and ends the process with status 0.
+// Restores the terminal mode and colours and ends the process with status 0, or with 1 and
+// a message when standard output lost what was written to it.
 [[noreturn]] void endProcess();
 
 // Test hook: a function run instead of ending the process (end of input, option 0). It
 // must not return (a harness throws or jumps); nullptr restores the normal end.
 void setEndHandler(void (*handler)());
 
-// Restores the terminal on normal exit, SIGINT and SIGTERM. Called once at start.
+// Restores the terminal on normal exit, SIGINT and SIGTERM; puts /dev/null (read-only) on a
+// closed standard stream and ignores SIGPIPE, so that a lost output is a failed write.
+// Called once at start.
 void installExitHandlers();
 
 // Rebinds the stream that problems are reported to (standard error by default). Tests bind

@@ -1,5 +1,6 @@
 #include "lab/command_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -179,6 +180,7 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
     }
   }
   std::vector<std::string> files;
+  std::vector<std::string> given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument.size() < 2 || argument[0] != '-') {
@@ -192,6 +194,12 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
       message = "opcao '" + name + "' desconhecida";
       return false;
     }
+    // A second value would silently replace the first.
+    if (std::find(given.begin(), given.end(), name) != given.end()) {
+      message = "opcao " + name + " dada duas vezes";
+      return false;
+    }
+    given.push_back(name);
     std::vector<std::string> values;
     if (equals != std::string::npos) {
       if (rule->values != 1) {

@@ -1,5 +1,6 @@
 #include "lab/epoch_source.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -8,16 +9,55 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A slot's value, NaN where the file left it blank (or wrote 0).
+// A slot's value, NaN where the file left it blank (or wrote 0) or for slot -1.
 double valueOrNaN(const ObservedSatellite& satellite, int slot) {
+  if (slot < 0) return kNaN;
   const double value = slotValue(satellite, slot);
   return value != 0.0 ? value : kNaN;
+}
+
+// The file's type of the kind (L, D or S) on the code's frequency, or empty when it has none.
+std::string relatedType(const ObservationReader& reader, char kind) {
+  std::string type = reader.codeType;
+  if (type.empty()) return {};
+  type[0] = kind;
+  const std::vector<std::string>& types = reader.header.types;
+  return std::find(types.begin(), types.end(), type) != types.end() ? type : std::string();
+}
+
+// Puts the values asked for into the reader's slots: the code first, then the second code,
+// phase, Doppler and strength asked for. False when they do not fit.
+bool chooseValues(EpochSource& source, const MeasurementChoice& choice, ConversionError& error) {
+  ObservationReader& reader = source.reader;
+  const std::string second = source.hasSecondCode ? reader.slotTypes[reader.p2Slot] : "";
+  std::vector<std::string> types = {reader.codeType};
+  const auto add = [&types](bool asked, const std::string& type) {
+    if (!asked) return -1;
+    types.push_back(type);
+    return static_cast<int>(types.size()) - 1;
+  };
+  const int secondSlot = add(source.hasSecondCode, second);
+  const int phase = add(choice.phase, relatedType(reader, 'L'));
+  const int doppler = add(choice.doppler, relatedType(reader, 'D'));
+  const int strength = add(choice.strength, relatedType(reader, 'S'));
+  if (types.size() > static_cast<std::size_t>(kMaxSlots)) {
+    error = ConversionError{
+        0, "valores demais por satelite: no maximo " + std::to_string(kMaxSlots) + " com o codigo"};
+    return false;
+  }
+  chooseSlots(reader, types, 0);
+  const auto slotOf = [&types](int slot) { return slot >= 0 && !types[slot].empty() ? slot : -1; };
+  source.secondCodeSlot = slotOf(secondSlot);
+  source.phaseSlot = slotOf(phase);
+  source.dopplerSlot = slotOf(doppler);
+  source.strengthSlot = slotOf(strength);
+  return true;
 }
 
 }  // namespace
 
 bool openEpochSource(LineReader& in, const ObservationOptions& options, int capacity,
-                     EpochSource& source, ConversionError& error) {
+                     EpochSource& source, ConversionError& error, const MeasurementChoice& choice) {
   ObservationOptions all = options;
   all.maxSatellites = capacity > 0 ? capacity : INT_MAX;
   if (!openObservations(in, all, source.reader, error)) return false;
@@ -25,7 +65,9 @@ bool openEpochSource(LineReader& in, const ObservationOptions& options, int capa
   source.hasApprox = header.hasApprox;
   for (int k = 0; k < 3; ++k) source.approx[k] = header.approx[k];
   source.hasSecondCode = options.fourthType == "P2" && source.reader.p2Slot >= 0;
-  return true;
+  source.secondCodeSlot = source.hasSecondCode ? source.reader.p2Slot : -1;
+  if (!choice.phase && !choice.doppler && !choice.strength) return true;
+  return chooseValues(source, choice, error);
 }
 
 bool readEpoch(EpochSource& source, MeasurementEpoch& epoch, ConversionError& error) {
@@ -49,8 +91,10 @@ bool readEpoch(EpochSource& source, MeasurementEpoch& epoch, ConversionError& er
     m.satellite = {GnssSystem::gps, satellite.prn};
     // The code as written: the reader gives out only satellites that have it.
     m.code = slotValue(satellite, source.reader.codeSlot);
-    m.secondCode = source.hasSecondCode ? valueOrNaN(satellite, source.reader.p2Slot) : kNaN;
-    m.phase = m.doppler = m.strength = kNaN;
+    m.secondCode = valueOrNaN(satellite, source.secondCodeSlot);
+    m.phase = valueOrNaN(satellite, source.phaseSlot);
+    m.doppler = valueOrNaN(satellite, source.dopplerSlot);
+    m.strength = valueOrNaN(satellite, source.strengthSlot);
   }
   return true;
 }

@@ -15,8 +15,8 @@ bool checkOutputTargets(const LabOptions& options, std::FILE* err) {
       return false;
     }
     for (const std::string* other : targets) {
-      // Two outputs of one name would be written over each other; a device may take both.
-      if (other != target && *other == *target && target->rfind("/dev/", 0) != 0) {
+      // Two outputs of one file would be written over each other; a device may take both.
+      if (other != target && !other->empty() && outputsCollide(*target, *other)) {
         std::fprintf(err, "tavorin-lab: %s pedido para duas saidas\n", target->c_str());
         return false;
       }
@@ -33,7 +33,7 @@ bool openLabOutputs(const LabOptions& options, LabOutputs& outputs, std::FILE* e
     if (path->empty()) continue;
     if (!openOutputFile(*path, *file)) {
       discardLabOutputs(outputs);
-      std::fprintf(err, "tavorin-lab: nao foi possivel criar %s\n", file->written.c_str());
+      std::fprintf(err, "tavorin-lab: %s\n", openFailureText(*file).c_str());
       return false;
     }
   }

@@ -246,8 +246,9 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
   return consumers;
 }
 
-// The epoch loop: each epoch read, solved and handed to every consumer. False with error.
-bool runEpochs(EpochSource& source, const PositioningModel& model, ModelRuns& runs,
+// The epoch loop: each epoch read, solved and handed to every consumer. Returns the epochs
+// read, with error set when the observation file was refused.
+long runEpochs(EpochSource& source, const PositioningModel& model, ModelRuns& runs,
                const Reference& reference, long detailEpoch,
                const std::vector<std::unique_ptr<EpochConsumer>>& consumers, std::FILE* err,
                ConversionError& error) {
@@ -269,7 +270,20 @@ bool runEpochs(EpochSource& source, const PositioningModel& model, ModelRuns& ru
     progress.update(err, solved.number, epoch);
   }
   progress.finish(err);
-  return error.message.empty();
+  return solved.number;
+}
+
+// The refusal of a run that read no epoch, with why the reader stopped where it tells.
+ConversionError noEpochError(const EpochSource& source) {
+  const ObservationReader& reader = source.reader;
+  ConversionError error;
+  error.message = "nenhuma epoca lida: nenhuma epoca com satelite GPS com o codigo " +
+                  reader.codeType + " dentro das opcoes dadas";
+  if (reader.counts.stoppedInsideEpoch) {
+    error.message += "; o arquivo termina dentro da epoca da linha " +
+                     std::to_string(reader.counts.cutEpochLine);
+  }
+  return error;
 }
 
 // What the reader said of the observation file once it was read.
@@ -308,8 +322,10 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   const auto consumers = makeConsumers(options, model, inputs, runs, reference, outputs, out, err);
   for (const auto& consumer : consumers) consumer->start();
   ConversionError error;
-  if (!runEpochs(inputs.source, model, runs, reference, options.detailEpoch, consumers, err,
-                 error)) {
+  const long epochs =
+      runEpochs(inputs.source, model, runs, reference, options.detailEpoch, consumers, err, error);
+  if (error.message.empty() && epochs == 0) error = noEpochError(inputs.source);
+  if (!error.message.empty()) {
     discardLabOutputs(outputs);
     return refuse(err, options.observationPath, error);
   }
@@ -322,7 +338,10 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     }
   }
   for (const auto& consumer : consumers) consumer->finish();
-  bool written = placeLabOutputs(outputs, err);
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) written = false;
-  return written ? kExitSuccess : kExitRefused;
+  // A standard output that failed fails the run as well (main says so), and places nothing.
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    discardLabOutputs(outputs);
+    return kExitRefused;
+  }
+  return placeLabOutputs(outputs, err) ? kExitSuccess : kExitRefused;
 }

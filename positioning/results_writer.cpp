@@ -1,6 +1,9 @@
 #include "positioning/results_writer.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
@@ -13,6 +16,19 @@ constexpr char kHeader[] = "\r\nCoordenadas Ajustadas e Erro do Rel\xF3gio do Re
 
 // An undetermined value is written as "nan", never "-nan": the sign of a NaN means nothing.
 double withoutNanSign(double value) { return std::isnan(value) ? std::fabs(value) : value; }
+
+// True when name reaches a file option 1 or 3 loaded, by any spelling or link; its kind.
+const char* loadedFileKind(const DataStore& store, const std::string& name) {
+  struct stat found {};
+  if (stat(name.c_str(), &found) != 0) return nullptr;
+  const auto is = [&found](const LoadedFile& loaded) {
+    return loaded.present != 0 && loaded.device == static_cast<std::uint64_t>(found.st_dev) &&
+           loaded.inode == static_cast<std::uint64_t>(found.st_ino);
+  };
+  if (is(store.observationFile)) return "observacao";
+  if (is(store.navigationFile)) return "navegacao";
+  return nullptr;
+}
 
 }  // namespace
 
@@ -36,6 +52,14 @@ void saveResults(const DataStore& store, std::FILE* out) {
   for (;;) {
     std::fputs("\n Salvar Como (Nome.txt): ", out);
     const std::string name = console::readWord();
+    if (const char* kind = loadedFileKind(store, name)) {
+      std::fputs("\nArquivo Inexistente!", out);
+      console::reportProblem(
+          "\n%s e o arquivo de %s carregado: os resultados nao sao gravados sobre ele; "
+          "informe outro nome.\n",
+          name.c_str(), kind);
+      continue;
+    }
     std::FILE* file = std::fopen(name.c_str(), "w");
     if (file == nullptr) {
       std::fputs("\nArquivo Inexistente!", out);

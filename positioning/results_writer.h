@@ -6,8 +6,8 @@
 
 // Asks for a file name on the keyboard stream and writes the solutions of the epochs in
 // use to it, printing the dialogue to out. When the file cannot be created, written or
-// closed it prints "\nArquivo Inexistente!" and asks again; end of input ends the process
-// with status 0.
+// closed, or is the observation or navigation file loaded, it prints
+// "\nArquivo Inexistente!" and asks again; end of input ends the process with status 0.
 void saveResults(const DataStore& store, std::FILE* out);
 
 // Writes the results text (CR LF line ends, ISO 8859-1) to file. Returns false when a

@@ -1,5 +1,7 @@
 #include "prep/command_line.h"
 
+#include <algorithm>
+
 #include "rinex_std/observation_types.h"
 #include "rinex_std/option_values.h"
 #include "rinex_std/rinex_fields.h"
@@ -69,6 +71,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
   }
   command.navigation = arguments[0] == "nav";
   std::vector<std::string> files;
+  std::vector<std::string> given;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument.size() > 1 && argument[0] == '-') {
@@ -85,6 +88,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         message = "falta o valor de " + name;
         return false;
       }
+      // A second value would silently replace the first.
+      if (std::find(given.begin(), given.end(), name) != given.end()) {
+        message = "opcao " + name + " dada duas vezes";
+        return false;
+      }
+      given.push_back(name);
       const std::string value =
           equals == std::string::npos ? arguments[++i] : argument.substr(equals + 1);
       if (!takeOption(name, value, command.observation, message)) return false;

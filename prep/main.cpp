@@ -33,9 +33,18 @@ int reportFailure(const std::string& file, const ConversionError& error) {
   return 1;
 }
 
+// 0, or 1 with a message when standard output did not take the report.
+int reportStandardOutput() {
+  if (standardOutputWritten()) return 0;
+  std::fprintf(stderr, "tavorin-prep: erro ao gravar a saida padrao\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  reserveStandardStreams();
+  installOutputSignalHandlers("tavorin-prep");
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   CommandLine command;
   std::string message;
@@ -46,7 +55,7 @@ int main(int argc, char** argv) {
   }
   if (command.help) {
     std::fputs(usageText(), stdout);
-    return 0;
+    return reportStandardOutput();
   }
   if (sameFile(command.input, command.output)) {
     std::fprintf(stderr, "tavorin-prep: ENTRADA e SAIDA sao o mesmo arquivo: %s\n",
@@ -58,12 +67,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavorin-prep: nao foi possivel abrir %s\n", command.input.c_str());
     return 1;
   }
-  // Written beside the output and renamed at the end, so a refused input never leaves a
-  // partial file under the output's name; a device or a pipe is written in place.
+  // Written to a temporary beside the output and renamed at the end, so a refused input
+  // never leaves a partial file under the output's name; a device, a pipe or a link through
+  // /dev is written in place.
   OutputFile output;
   if (!openOutputFile(command.output, output)) {
     std::fclose(in);
-    std::fprintf(stderr, "tavorin-prep: nao foi possivel criar %s\n", output.written.c_str());
+    std::fprintf(stderr, "tavorin-prep: %s\n", openFailureText(output).c_str());
     return 1;
   }
   std::FILE* out = output.file;
@@ -110,5 +120,5 @@ int main(int argc, char** argv) {
                    command.input.c_str(), observationReport.read.cutEpochLine);
     }
   }
-  return 0;
+  return reportStandardOutput();
 }

@@ -1,5 +1,7 @@
 #include "rinex/input_file.h"
 
+#include <sys/stat.h>
+
 #include "console/console.h"
 
 std::FILE* openInputFile(const std::string& name) {
@@ -20,4 +22,11 @@ std::FILE* openInputFile(const std::string& name) {
     console::reportProblem("******* FALHA AO ABRIR !! ********* %s\n", name.c_str());
   }
   return file;
+}
+
+LoadedFile identityOf(std::FILE* file) {
+  struct stat found {};
+  if (fstat(fileno(file), &found) != 0) return LoadedFile{0, 0, 0};
+  return LoadedFile{1, static_cast<std::uint64_t>(found.st_dev),
+                    static_cast<std::uint64_t>(found.st_ino)};
 }

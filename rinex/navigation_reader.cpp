@@ -185,6 +185,7 @@ void readNavigationFile(DataStore& store) {
   const std::string name = console::readWord();
   std::FILE* file = openInputFile(name);
   if (file == nullptr) return;
+  store.navigationFile = identityOf(file);
   readEphemerides(file, store);
   if (std::ferror(file)) console::reportProblem("\nErro de leitura no arquivo %s.\n", name.c_str());
   std::fclose(file);

@@ -348,6 +348,7 @@ void readObservationFile(DataStore& store) {
   const int epochsWanted = console::readIntInRange(0, kMaxEpochs);
   std::FILE* file = openInputFile(name);
   if (file == nullptr) return;
+  store.observationFile = identityOf(file);
   std::printf("\n\n\nLoading the file : %s ", name.c_str());
   readObservations(file, epochsWanted, store, stdout);
   if (std::ferror(file)) console::reportProblem("\nErro de leitura no arquivo %s.\n", name.c_str());

@@ -149,7 +149,11 @@ def lab_runs(real, peer, quick):
                       [str(real / "07590920.05o"), str(real / "07590920.05n"),
                        "--csv", "x", "--kml", "x"],
                       [str(real / "07590920.05o"), str(real / "07590920.05n"),
-                       "--csv", "pasta/inexistente.csv"]):
+                       "--csv", "pasta/inexistente.csv"],
+                      [str(real / "07590920.05o"), str(real / "07590920.05n"), "--resumo",
+                       "--resumo"],
+                      [str(real / "07590920.05o"), str(real / "07590920.05n"), "--csv", "a.csv",
+                       "--inicio", "2006-01-01T00:00:00"]):
         runs.append(Run("lab " + " ".join(arguments), "lab/tavorin-lab", arguments))
     return runs
 

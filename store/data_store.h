@@ -122,6 +122,13 @@ struct SatelliteWork {
   double inclinationCorrection;  // rad
 };
 
+// A file a reader loaded, by device and inode, so that no result is saved over it.
+struct LoadedFile {
+  std::uint64_t present;  // 0 until a file is loaded
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
 // The program's single store. Readers replace only their own members; nothing is ever
 // cleared, and the counts bound what is looked at.
 struct DataStore {
@@ -132,6 +139,8 @@ struct DataStore {
   EphemerisRecord ephemerides[kMaxEphemerides];
   EpochSolution solutions[kMaxEpochs];
   SatelliteWork satelliteWork[kMaxEpochs][kMaxSatellites];
+  LoadedFile observationFile;  // the last file option 1 opened
+  LoadedFile navigationFile;   // the last file option 3 opened
 };
 
 // The counts bound what is looked at; a count outside its capacity (a store no reader made)

@@ -191,6 +191,10 @@ class ResultsFile(ProgramTestCase):
         ("5000-character name", "r" * 5000),
         ("a folder as the name", "."),
         ("10 MB name", "r" * (10 * 1024 * 1024)),
+        # The files loaded, by any spelling: saving there would destroy the input.
+        ("the observation file loaded", "g.o"),
+        ("the navigation file loaded, spelled another way", "./g.n"),
+        ("a link to the observation file loaded", "link-to-g.o"),
     ]
 
     def reference(self):
@@ -211,6 +215,8 @@ class ResultsFile(ProgramTestCase):
             numbers = re.findall(r"[XYZ] = (\S+) m", block)
             for value, truth in zip(numbers, data.RECEIVER):
                 self.assertAlmostEqual(float(value), truth, delta=0.05)
+        link = os.path.join(self.folder, "link-to-g.o")
+        os.symlink("g.o", link)
         for label, name in self.CASES:
             with self.subTest(label):
                 write(self.folder, "g.o", data.observation_text(GOOD_OBS))
@@ -223,6 +229,13 @@ class ResultsFile(ProgramTestCase):
                 self.assertEqual(result.results(), expected)
                 self.assertEqual(parts[5], parts[2])
                 self.assertEqual(parts[6], parts[3])
+                with open(os.path.join(self.folder, "g.o"), encoding="latin-1") as obs:
+                    self.assertEqual(obs.read(), data.observation_text(GOOD_OBS))
+                with open(os.path.join(self.folder, "g.n"), encoding="latin-1") as nav:
+                    self.assertEqual(nav.read(), data.navigation_text(GOOD_NAV))
+                self.assertTrue(os.path.islink(link))
+                if name in ("g.o", "./g.n", "link-to-g.o"):
+                    self.assertIn("carregado", result.err)
 
     def test_end_of_input_after_a_refused_name(self):
         write(self.folder, "g.o", data.observation_text(GOOD_OBS))
@@ -231,6 +244,39 @@ class ResultsFile(ProgramTestCase):
         self.assertWentOn(result)
         self.assertTrue(result.out.endswith(SAVE_PROMPT + NO_FILE + SAVE_PROMPT),
                         result.out[-200:])
+
+
+class LostTranscript(ProgramTestCase):
+    """Standard output full or closed: the session runs as usual (the results file written
+    whole), then says on standard error that the dialogue was lost, with status 1."""
+
+    def test_full_or_closed_standard_output(self):
+        write(self.folder, "g.o", data.observation_text(GOOD_OBS))
+        write(self.folder, "g.n", data.navigation_text(GOOD_NAV))
+        expected = run("1 g.o 3 3 g.n 5 1 r.txt 0", self.folder)
+        self.assertWentOn(expected)
+        script = b"1 g.o 3 3 g.n 5 1 lost.txt 0"
+        for label, target in (("full device", "/dev/full"), ("closed", None)):
+            with self.subTest(label):
+                if target is not None and not os.path.exists(target):
+                    continue
+                lost = os.path.join(self.folder, "lost.txt")
+                if os.path.exists(lost):
+                    os.remove(lost)
+                if target is None:
+                    result = subprocess.run([harness.PROGRAM], input=script, cwd=self.folder,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            timeout=120, preexec_fn=lambda: os.close(1))
+                else:
+                    with open(target, "wb") as full:
+                        result = subprocess.run([harness.PROGRAM], input=script, cwd=self.folder,
+                                                stdout=full, stderr=subprocess.PIPE, timeout=120)
+                err = result.stderr.decode("latin-1")
+                self.assertNotIn("Sanitizer", err)
+                self.assertEqual(result.returncode, 1, err)
+                self.assertIn("Falha ao gravar a saida padrao", err)
+                with open(lost, "rb") as saved:
+                    self.assertEqual(saved.read().decode("latin-1"), expected.results())
 
 
 # ---------------------------------------------------------------------------------------

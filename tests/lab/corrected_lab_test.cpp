@@ -14,8 +14,10 @@
 
 #include "lab/command_line.h"
 #include "lab/corrected_run.h"
+#include "lab/epoch_source.h"
 #include "lab/error_budget.h"
 #include "lab/navigation_input.h"
+#include "lab/teaching_model.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
 #include "rinex_std/line_reader.h"
@@ -377,3 +379,148 @@ TEST(ScreenEpochTest, ImpossibleCodesAndRepeatedSatellitesLeftOut) {
   EXPECT_EQ(&screenEpoch(clean, screened, none), &clean);
   EXPECT_EQ(none.impossibleCodes + none.repeatedSatellites, 0);
 }
+
+namespace {
+
+// A RINEX 2.10 epoch of 25 GPS satellites (three lines of satellites) and two GLONASS ones,
+// C1 and P2 each.
+std::string crowdedEpoch() {
+  std::string t;
+  t += header("     2.10           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     2    C1    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  std::string satellites;
+  char name[8];
+  for (int k = 1; k <= 27; ++k) {
+    std::snprintf(name, sizeof name, "%c%02d", k <= 25 ? 'G' : 'R', k <= 25 ? k : k - 25);
+    satellites += name;
+  }
+  t += " 05  1 20  0  0  0.0000000  0 27" + satellites.substr(0, 36) + "\n";
+  t += std::string(32, ' ') + satellites.substr(36, 36) + "\n";
+  t += std::string(32, ' ') + satellites.substr(72) + "\n";
+  char line[64];
+  for (int k = 1; k <= 27; ++k) {
+    std::snprintf(line, sizeof line, "%14.3f  %14.3f  \n", 20000000.0 + 1000.0 * k,
+                  20000004.0 + 1000.0 * k);
+    t += line;
+  }
+  return t;
+}
+
+// The epoch source takes every GPS satellite when its model holds any number, the first 20
+// (the rest counted) for the teaching model, whose adapter holds 20 in any case.
+TEST(EpochSourceTest, TakesEverySatelliteOrTheModelsCapacity) {
+  const std::string text = crowdedEpoch();
+  struct Case {
+    const char* label;
+    int capacity;
+    std::size_t taken;
+    long overLimit;
+  };
+  const Case cases[] = {{"any number", 0, 25, 0}, {"the teaching model's", kMaxSatellites, 20, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineReader in = makeLineReader(std::string_view(text));
+    ObservationOptions options;
+    options.maxEpochs = 0;
+    options.fourthType = "P2";
+    EpochSource source;
+    ConversionError error;
+    ASSERT_TRUE(openEpochSource(in, options, c.capacity, source, error)) << error.message;
+    MeasurementEpoch epoch;
+    ASSERT_TRUE(readEpoch(source, epoch, error)) << error.message;
+    ASSERT_EQ(epoch.satellites.size(), c.taken);
+    const SatelliteMeasurement& last = epoch.satellites.back();
+    EXPECT_EQ(last.satellite.system, GnssSystem::gps);
+    EXPECT_EQ(last.satellite.number, static_cast<int>(c.taken));
+    EXPECT_EQ(last.code, 20000000.0 + 1000.0 * static_cast<double>(c.taken));
+    EXPECT_EQ(last.secondCode, 20000004.0 + 1000.0 * static_cast<double>(c.taken));
+    EXPECT_TRUE(std::isnan(last.phase));
+    EXPECT_EQ(epoch.time.week, 1306);
+    EXPECT_EQ(epoch.time.secondsOfWeek, 4 * 86400.0);
+    EXPECT_FALSE(readEpoch(source, epoch, error));
+    EXPECT_EQ(source.reader.counts.satellitesOverLimit, c.overLimit);
+    EXPECT_EQ(source.reader.counts.nonGpsSatellites, 2);
+    ObservationEpoch teaching{};
+    LineReader again = makeLineReader(std::string_view(text));
+    EpochSource second;
+    ASSERT_TRUE(openEpochSource(again, options, c.capacity, second, error));
+    ASSERT_TRUE(readEpoch(second, epoch, error));
+    EXPECT_EQ(toTeachingEpoch(epoch, teaching), static_cast<int>(c.taken) - kMaxSatellites);
+    EXPECT_EQ(teaching.satelliteCount, kMaxSatellites);
+    EXPECT_EQ(teaching.prn[19], 20);
+    EXPECT_EQ(teaching.year, 5);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A RINEX 2.11 epoch of two satellites with C1 L1 D1 S1 P2 (PRN 2 without its Doppler).
+std::string allValuesEpoch() {
+  std::string t;
+  t += header("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     5    C1    L1    D1    S1    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  t += " 05  1 20  0  0  0.0000000  0  2G01G02\n";
+  t += "  21000001.125   110000001.250       -1234.500          45.000    21000005.250\n";
+  t += "  22000002.125   120000002.500                          38.250    22000007.750\n";
+  return t;
+}
+
+// Phase, Doppler and strength where asked for, with the second code; NaN where the file
+// has none or none was asked; a fifth value does not fit the reader and is refused.
+TEST(EpochSourceTest, ValuesWhereAskedFor) {
+  const std::string text = allValuesEpoch();
+  struct Case {
+    const char* label;
+    bool second, phase, doppler, strength;
+  };
+  const Case cases[] = {{"none", false, false, false, false},
+                        {"phase and strength", false, true, false, true},
+                        {"all but the second code", false, true, true, true},
+                        {"second code and Doppler", true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineReader in = makeLineReader(std::string_view(text));
+    ObservationOptions options;
+    if (c.second) options.fourthType = "P2";
+    EpochSource source;
+    ConversionError error;
+    ASSERT_TRUE(openEpochSource(in, options, 0, source, error, {c.phase, c.doppler, c.strength}))
+        << error.message;
+    MeasurementEpoch epoch;
+    ASSERT_TRUE(readEpoch(source, epoch, error)) << error.message;
+    ASSERT_EQ(epoch.satellites.size(), 2u);
+    const SatelliteMeasurement& one = epoch.satellites[0];
+    const SatelliteMeasurement& two = epoch.satellites[1];
+    EXPECT_EQ(one.code, 21000001.125);
+    EXPECT_EQ(two.code, 22000002.125);
+    const auto expect = [](bool asked, double got, double value) {
+      if (asked) {
+        EXPECT_EQ(got, value);
+      } else {
+        EXPECT_TRUE(std::isnan(got)) << got;
+      }
+    };
+    expect(c.second, one.secondCode, 21000005.25);
+    expect(c.phase, one.phase, 110000001.25);
+    expect(c.doppler, one.doppler, -1234.5);
+    expect(c.strength, one.strength, 45.0);
+    expect(c.phase, two.phase, 120000002.5);
+    EXPECT_TRUE(std::isnan(two.doppler));
+    expect(c.strength, two.strength, 38.25);
+  }
+  LineReader in = makeLineReader(std::string_view(text));
+  ObservationOptions options;
+  options.fourthType = "P2";
+  EpochSource source;
+  ConversionError error;
+  EXPECT_FALSE(openEpochSource(in, options, 0, source, error, {true, true, true}));
+  EXPECT_NE(error.message.find("valores demais"), std::string::npos) << error.message;
+}
+
+}  // namespace

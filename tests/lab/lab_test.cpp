@@ -453,6 +453,10 @@ TEST(LabCommandLine, RefusesWhatItCannotTake) {
       {{"o", "n", "--inicio", "2005-02-30T00:00:00"}, "data"},
       {{"o", "n", "--inicio=2005-04-02T01:00:00", "--fim=2005-04-02T00:00:00"}, "--fim antes"},
       {{"o", "n", "--csv="}, "vazio"},
+      // A second value would silently win over the first.
+      {{"o", "n", "--csv", "a.csv", "--csv", "b.csv"}, "opcao --csv dada duas vezes"},
+      {{"o", "n", "--modelo=completo", "--modelo", "didatico"}, "opcao --modelo dada duas vezes"},
+      {{"o", "n", "--raim", "--modelo", "completo", "--raim"}, "opcao --raim dada duas vezes"},
   };
   for (const Case& c : cases) {
     LabOptions options;

@@ -110,6 +110,9 @@ TEST(CommandLine, RefusesWhatItCannotTake) {
       {{"obs", "--codigo=X9", "a", "b"}, "codigo 'X9' invalido"},
       {{"obs", "--rapido=1", "a", "b"}, "opcao '--rapido' desconhecida"},
       {{"nav", "--epocas=5", "a", "b"}, "nav nao tem opcoes"},
+      // A second value would silently win over the first.
+      {{"obs", "--codigo", "C1", "a", "--codigo=P2", "b"}, "opcao --codigo dada duas vezes"},
+      {{"obs", "--epocas=3", "--epocas", "3", "a", "b"}, "opcao --epocas dada duas vezes"},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.message);
