@@ -10,6 +10,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegree = kPi / 180.0;
+const double kFreeZenithVariance = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, true);
 // Heights between which the estimate is taken as a place on the Earth: below or above,
 // elevations and the atmosphere mean nothing yet, so they wait for a later iteration.
 constexpr double kLowestHeight = -5000.0;    // m
@@ -362,6 +363,10 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         if (fx & kEffectWeights) weight = t.weight;
         variance =
             computeRangeVariance(t.elevation, s.accuracy, t.klobuchar, klobuchar, ionosphereFree);
+        // The combination's noise, three times the code's, and the orbit's URA outweigh the
+        // elevation model: the weights follow the variances, scaled to a zenith satellite of
+        // a 2 m URA so that sigma keeps its meaning.
+        if (ionosphereFree && (fx & kEffectWeights)) weight = kFreeZenithVariance / variance;
       }
       const double modelled =
           range + x[3] - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;

@@ -523,4 +523,46 @@ TEST(EpochSourceTest, ValuesWhereAskedFor) {
   EXPECT_NE(error.message.find("valores demais"), std::string::npos) << error.message;
 }
 
+TEST(EpochSourceTest, CivilL2CodeWherePTwoIsBlank) {
+  // RINEX 2.11 with C1, C2 and P2: G01 has P2, G02 only C2, G03 neither.
+  std::string t;
+  t += header("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     3    C1    C2    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  t += " 18  6 22  6 17 30.0000000  0  3G01G02G03\n";
+  t += "  21000001.125    21000004.000    21000005.250\n";
+  t += "  22000002.125    22000006.500\n";
+  t += "  23000003.125\n";
+  struct Case {
+    const char* label;
+    bool asked;
+    double second[3];
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {{"asked", true, {21000005.25, 22000006.5, nan}},
+                        {"not asked", false, {nan, nan, nan}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineReader in = makeLineReader(std::string_view(t));
+    ObservationOptions options;
+    if (c.asked) options.fourthType = "P2";
+    EpochSource source;
+    ConversionError error;
+    ASSERT_TRUE(openEpochSource(in, options, 0, source, error)) << error.message;
+    EXPECT_EQ(source.hasSecondCode, c.asked);
+    MeasurementEpoch epoch;
+    ASSERT_TRUE(readEpoch(source, epoch, error)) << error.message;
+    ASSERT_EQ(epoch.satellites.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      const double got = epoch.satellites[static_cast<std::size_t>(k)].secondCode;
+      if (std::isnan(c.second[k])) {
+        EXPECT_TRUE(std::isnan(got)) << k;
+      } else {
+        EXPECT_EQ(got, c.second[k]) << k;
+      }
+    }
+  }
+}
+
 }  // namespace
