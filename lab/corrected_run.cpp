@@ -60,6 +60,7 @@ void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
   run.options.testProbability = settings.testProbability;
   run.options.pdopLimit = settings.pdopLimit;
   run.options.solutionTest = settings.testProbability > 0.0 || settings.pdopLimit > 0.0;
+  if (plausibleApprox(approx)) run.options.knownPosition = approx;
   run.approx = approx;
   run.hasLast = false;
 }

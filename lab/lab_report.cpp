@@ -192,6 +192,7 @@ void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const ch
       {counts.epochsWithoutCode, "epocas sem satelite com o codigo"},
       {counts.events, "eventos (flags 2 a 5)"},
       {counts.cycleSlipEpochs, "registros de perda de ciclo (flag 6)"},
+      {counts.malformedEpochs, "epocas com linhas ilegiveis"},
   };
   bool any = false;
   for (const auto& item : items) {

@@ -556,8 +556,11 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.testLimit = std::numeric_limits<double>::infinity();
   if (options.solutionTest && out.status == CorrectedStatus::ok) {
     if (residualTest && fit.count == 4) {
-      // Four satellites fit any four ranges, right or wrong: nothing tests them.
-      out.rejection = Rejection::noRedundancy;
+      // Four satellites fit any four ranges, right or wrong: nothing tests them but a known
+      // position nearby.
+      const EcefPosition solved{x[0], x[1], x[2]};
+      if (!(computeRange(options.knownPosition, solved) <= kUntestedDistance))
+        out.rejection = Rejection::noRedundancy;
     } else if (residualTest) {
       std::vector<double> residual;
       computeResiduals(fit, update, residual);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "gnss/measurement_epoch.h"
@@ -80,7 +81,11 @@ struct CorrectedOptions {
   bool solutionTest = true;
   double testProbability = 1e-3;
   double pdopLimit = 10.0;
+  // Four satellites fit any four ranges: such a solution passes only within
+  // kUntestedDistance of this known position (a header's; x NaN for none).
+  EcefPosition knownPosition{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
 };
+constexpr double kUntestedDistance = 100.0;  // m
 
 enum class CorrectedStatus {
   ok,

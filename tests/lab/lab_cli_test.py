@@ -282,11 +282,28 @@ class RefusedInput(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder)
 
-    def test_a_malformed_epoch_writes_nothing_and_keeps_existing_files(self):
+    def test_a_malformed_epoch_is_left_out_with_its_line(self):
         lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
         epoch_lines = [i for i, l in enumerate(lines) if l.startswith(" 23  5 17 13")]
         broken = list(lines)
         broken[epoch_lines[12]] = broken[epoch_lines[12]].replace(" 23  5 17 13", " 23 15 17 13")
+        obs = self.folder / "broken.23o"
+        obs.write_text("".join(broken))
+        target = self.folder / "a.csv"
+        r = run([obs, self.nav, "--csv", target])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(f"aviso na linha {epoch_lines[12] + 1} de", r.stderr)
+        self.assertIn("epoca deixada de fora: data ou hora impossivel", r.stderr)
+        r.stderr.encode("ascii")
+        self.assertIn("Resumo: 29 epocas", r.stdout)
+        self.assertIn("1 epocas com linhas ilegiveis", r.stdout)
+        self.assertEqual(len(target.read_text().splitlines()), 30)
+
+    def test_a_malformed_header_writes_nothing_and_keeps_existing_files(self):
+        lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
+        types = next(i for i, l in enumerate(lines) if "# / TYPES OF OBSERV" in l)
+        broken = list(lines)
+        broken[types] = "     X" + broken[types][6:]
         obs = self.folder / "broken.23o"
         obs.write_text("".join(broken))
         old = self.folder / "old.csv"
@@ -294,7 +311,7 @@ class RefusedInput(unittest.TestCase):
         fresh = self.folder / "new.svg"
         r = run([obs, self.nav, "--csv", old, "--grafico", fresh, "--kml", self.folder / "a.kml"])
         self.assertEqual(r.returncode, 1)
-        self.assertIn(f"erro na linha {epoch_lines[12] + 1} de", r.stderr)
+        self.assertIn(f"erro na linha {types + 1} de", r.stderr)
         self.assertIn("nada foi gravado", r.stderr)
         r.stderr.encode("ascii")
         self.assertEqual(old.read_text(), "kept\n")

@@ -92,6 +92,38 @@ class Quality(unittest.TestCase):
         self.assertIn("klobuchar (coeficientes padrao", result.stdout)
         self.assertLess(abs(spatial_median(result.stdout) - 5.49), 0.05 * 5.49)
 
+    def test_damaged_files_solve_their_good_epochs(self):
+        # One damaged epoch each (flag 9, a field past the line's layout, an unreadable
+        # satellite count): left out with its line, the three good epochs of four satellites
+        # near the header position solved, as rnx2rtkp solves them.
+        for name, line in (("BadEpochFlag", 31), ("BadLineSize", 35), ("InvalidTimeFormat", 31)):
+            with self.subTest(name):
+                obs = PEER / ("test_input_rinex3_obs_%s.15o" % name)
+                result, rows = rows_of(obs, REAL / "76193040.14n")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("aviso na linha %d de" % line, result.stderr)
+                self.assertIn("epoca deixada de fora", result.stderr)
+                self.assertIn("1 epocas com linhas ilegiveis", result.stdout)
+                self.assertEqual(sum(r["estado"] == "ok" for r in rows), 3)
+
+    def test_ionosphere_free_at_the_peers_accuracy(self):
+        # rnx2rtkp dual-freq medians against the known positions: 2.47 m and 1.61 m.
+        cases = [(REAL / "07590920.05o", REAL / "07590920.05n",
+                  ("-3976219.2580", "3382371.4347", "3652511.3468"), 2.47),
+                 (REAL / "30400920.05o", REAL / "30400920.05n",
+                  ("-3978242.0292", "3382840.0650", "3649901.0593"), 1.61)]
+        for obs, nav, reference, peer in cases:
+            with self.subTest(obs.name):
+                result = run([obs, nav, "--modelo", "completo", "--ionosfera", "livre",
+                              "--resumo", "--referencia", *reference])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertLessEqual(spatial_median(result.stdout), peer)
+        # A RINEX 2.11 file whose GPS satellites have C2 and a blank P2.
+        result, rows = rows_of(PEER / "14601736.18o", PEER / "14601736.18n",
+                               "--ionosfera", "livre")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sum(r["estado"] == "ok" for r in rows), 3)
+
     def test_good_days_unchanged(self):
         # The test leaves the good files' epochs as they were: every one ok, the medians of
         # before (0759 against its known position, USNO against its header).
@@ -110,7 +142,9 @@ def main():
     global LAB, REAL, PEER
     LAB, REAL, PEER = (pathlib.Path(a) for a in sys.argv[1:4])
     needed = [REAL / "07590920.05o", REAL / "bahr1620.04n", REAL / "usno0200.05o",
-              PEER / "arlm200z.15n", PEER / "16dBatt_no_interference_coldstart.obs.gz"]
+              REAL / "30400920.05o", REAL / "76193040.14n", PEER / "arlm200z.15n",
+              PEER / "14601736.18o", PEER / "test_input_rinex3_obs_BadLineSize.15o",
+              PEER / "16dBatt_no_interference_coldstart.obs.gz"]
     if not all(p.exists() for p in needed):
         print("SKIPPED: the real or peer data folder is absent")
         return 77

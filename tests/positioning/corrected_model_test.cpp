@@ -553,6 +553,7 @@ TEST(CorrectedModelTest, SolutionTestRejectsWhatItCannotVouchFor) {
     double pdopLimit;
     CorrectedStatus status;
     Rejection rejection;
+    double knownOffset = std::nan("");  // m along z from the truth; NaN: no known position
   };
   const Case cases[] = {
       {"clean", 0, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none},
@@ -560,6 +561,10 @@ TEST(CorrectedModelTest, SolutionTestRejectsWhatItCannotVouchFor) {
       {"blunder", 0, 60.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::residuals},
       {"blunder, no test", 0, 60.0, 0.0, 0.0, CorrectedStatus::ok, Rejection::none},
       {"four satellites", 4, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::noRedundancy},
+      // Four near a known position pass; 150 m from it, they do not.
+      {"four at the known position", 4, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none, 0.0},
+      {"four 150 m off it", 4, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::noRedundancy,
+       150.0},
       {"four, no residual test", 4, 0.0, 0.0, 10.0, CorrectedStatus::ok, Rejection::none},
       // Any PDOP is at least 1/sqrt(3) of a unit vector's spread: 0.5 fails every epoch.
       {"pdop limit", 0, 0.0, 1e-3, 0.5, CorrectedStatus::rejected, Rejection::geometry},
@@ -578,6 +583,10 @@ TEST(CorrectedModelTest, SolutionTestRejectsWhatItCannotVouchFor) {
     CorrectedOptions options = withEffects(effects);
     options.testProbability = c.probability;
     options.pdopLimit = c.pdopLimit;
+    if (!std::isnan(c.knownOffset)) {
+      // The known position offset along z from the truth.
+      options.knownPosition = {sc.receiver.x, sc.receiver.y, sc.receiver.z + c.knownOffset};
+    }
     const Solved s = solve(sc, options);
     EXPECT_EQ(s.outcome.status, c.status);
     EXPECT_EQ(s.outcome.rejection, c.rejection);
