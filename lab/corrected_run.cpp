@@ -83,6 +83,9 @@ EpochResult toEpochResult(const CorrectedOutcome& o) {
   r.satellitesObserved = o.satellitesObserved;
   r.satellitesUsed = o.satellitesUsed;
   r.pdop = o.pdop;
+  r.gdop = o.gdop;
+  r.hdop = o.hdop;
+  r.vdop = o.vdop;
   r.residualRms = o.residualRms;
   r.sigma = o.sigma;
   r.iterations = o.iterations;

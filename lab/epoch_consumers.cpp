@@ -1,5 +1,7 @@
 #include "lab/epoch_consumers.h"
 
+#include <cmath>
+
 #include "lab/corrected_report.h"
 #include "lab/lab_report.h"
 #include "lab/svg_plot.h"
@@ -75,15 +77,31 @@ void SummaryConsumer::finish() {
   writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str());
 }
 
+void SvgConsumer::take(const SolvedEpoch& epoch) {
+  if (epochs_++ == 0) first_ = epoch.epoch->calendar;
+  last_ = epoch.epoch->calendar;
+}
+
 void SvgConsumer::finish() {
   const LabSummary& summary = summary_.summary();
-  char referenceText[160];
+  char referenceText[200];
+  const long rejected = summary.byStatus[static_cast<int>(EpochStatus::rejected)];
+  char rejectedText[40] = "";
+  if (rejected > 0) std::snprintf(rejectedText, sizeof rejectedText, ", %ld rejeitadas", rejected);
   std::snprintf(referenceText, sizeof referenceText,
-                "Referencia (%s): X = %.3f  Y = %.3f  Z = %.3f m; %ld epocas, %ld ok",
+                "Referencia (%s): X = %.3f  Y = %.3f  Z = %.3f m; %ld epocas, %ld ok%s",
                 reference_.fromHeader ? "posicao aproximada do cabecalho" : "--referencia",
                 reference_.x, reference_.y, reference_.z, summary.epochs,
-                summary.byStatus[static_cast<int>(EpochStatus::ok)]);
-  writeSvgPlot(file_, summary_.points(), title_, referenceText);
+                summary.byStatus[static_cast<int>(EpochStatus::ok)], rejectedText);
+  char dates[96] = "";
+  if (epochs_ > 0) {
+    std::snprintf(dates, sizeof dates,
+                  "%04d-%02d-%02d %02d:%02d:%02.0f a %04d-%02d-%02d %02d:%02d:%02.0f (tempo GPS)",
+                  first_.year, first_.month, first_.day, first_.hour, first_.minute,
+                  std::floor(first_.second), last_.year, last_.month, last_.day, last_.hour,
+                  last_.minute, std::floor(last_.second));
+  }
+  writeSvgPlot(file_, summary_.points(), title_, referenceText, dates, options_);
 }
 
 BudgetConsumer::BudgetConsumer(std::FILE* out, const CorrectedSettings& settings, ModelRuns& runs,

@@ -111,10 +111,15 @@ class SummaryConsumer : public EpochConsumer {
 // The picture, from the summary's points; its finish must come after the summary's.
 class SvgConsumer : public EpochConsumer {
  public:
+  // options: how the run was set, after the epochs' dates in the title block.
   SvgConsumer(std::FILE* file, const SummaryConsumer& summary, std::string title,
-              const Reference& reference)
-      : file_(file), summary_(summary), title_(std::move(title)), reference_(reference) {}
-  void take(const SolvedEpoch&) override {}
+              const Reference& reference, std::string options = std::string())
+      : file_(file),
+        summary_(summary),
+        title_(std::move(title)),
+        reference_(reference),
+        options_(std::move(options)) {}
+  void take(const SolvedEpoch& epoch) override;
   void finish() override;
 
  private:
@@ -122,6 +127,9 @@ class SvgConsumer : public EpochConsumer {
   const SummaryConsumer& summary_;
   std::string title_;
   Reference reference_;
+  std::string options_;
+  long epochs_ = 0;
+  EpochCalendar first_{}, last_{};
 };
 
 // The error budget of --orcamento, after the summary.

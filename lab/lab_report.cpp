@@ -208,7 +208,7 @@ void writeCsvHeading(std::FILE* out) {
   std::fputs(
       "semana,segundos_semana,data,hora,satelites_observados,satelites_usados,pdop,"
       "rms_residuos_m,sigma_m,leste_m,norte_m,cima_m,iteracoes,estado,x_m,y_m,z_m,"
-      "latitude_graus,longitude_graus,altura_m,relogio_s\n",
+      "latitude_graus,longitude_graus,altura_m,relogio_s,tempo_gps,gdop,hdop,vdop\n",
       out);
 }
 
@@ -237,6 +237,12 @@ void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResul
   writeCsvNumber(out, "%.9f", g.longitude * kDegreesPerRadian);
   writeCsvNumber(out, "%.3f", g.height);
   writeCsvNumber(out, "%.9e", positioned ? outcome.receiverClockOffset : none);
+  // The epoch's GPS time in ISO 8601 (no zone: GPS time is not UTC).
+  std::fprintf(out, ",%04d-%02d-%02dT%02d:%02d:%010.7f", e.year, e.month, e.day, e.hour, e.minute,
+               e.second);
+  writeCsvNumber(out, "%.3f", positioned ? outcome.gdop : none);
+  writeCsvNumber(out, "%.3f", positioned ? outcome.hdop : none);
+  writeCsvNumber(out, "%.3f", positioned ? outcome.vdop : none);
   std::fputs("\n", out);
 }
 

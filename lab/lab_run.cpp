@@ -240,8 +240,11 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
   }
   if (outputs.svg.file != nullptr) {
     const std::string name = std::filesystem::path(options.observationPath).filename().string();
+    std::string how = "codigo " + options.observation.code;
+    if (model.corrected) how += "; " + describeCorrectedRun(options, inputs).substr(17);
     consumers.push_back(std::make_unique<SvgConsumer>(
-        outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model.name, reference));
+        outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model.name, reference,
+        how));
   }
   return consumers;
 }

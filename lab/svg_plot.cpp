@@ -273,7 +273,8 @@ void writeScatterPanel(std::FILE* out, const EpochLog& log) {
 }  // namespace
 
 void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
-                  const std::string& referenceText) {
+                  const std::string& referenceText, const std::string& datesText,
+                  const std::string& optionsText) {
   const double height = 1290.0;
   std::fprintf(out,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -284,6 +285,14 @@ void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                "<text x=\"%.1f\" y=\"42\">%s</text>\n",
                kWidth, height, kWidth, height, kLeft, escapeText(title).c_str(), kLeft,
                escapeText(referenceText).c_str());
+  if (!datesText.empty()) {
+    std::fprintf(out, "<text x=\"%.1f\" y=\"24\" text-anchor=\"end\">%s</text>\n", kRight,
+                 escapeText(datesText).c_str());
+  }
+  if (!optionsText.empty()) {
+    std::fprintf(out, "<text x=\"10\" y=\"55\" font-size=\"9\">%s</text>\n",
+                 escapeText(optionsText).c_str());
+  }
   double t0 = 0.0, t1 = 1.0;
   if (log.size() > 0) {
     t0 = log.first().time;

@@ -300,6 +300,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   }
   if (out.status != CorrectedStatus::invalid) {
     out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
+    out.gdop = out.hdop = out.vdop = kNaN;
     return out;
   }
 
@@ -525,6 +526,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.iterations = iteration;
   if (out.status == CorrectedStatus::invalid || out.status == CorrectedStatus::underdetermined) {
     out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
+    out.gdop = out.hdop = out.vdop = kNaN;
     out.satellitesUsed = fit.count;
     return out;
   }
@@ -534,7 +536,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.receiverClock = x[3] / kGpsSpeedOfLight;
   out.satellitesUsed = fit.count;
   if (!quality) {
-    out.pdop = out.residualRms = out.sigma = kNaN;
+    out.pdop = out.gdop = out.hdop = out.vdop = out.residualRms = out.sigma = kNaN;
     return out;
   }
   double sumSquares = 0.0;
@@ -549,9 +551,25 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.residualRms = std::sqrt(sumSquares / fit.count);
   out.sigma = fit.count > 4 ? std::sqrt(weighted / (fit.count - 4)) : kNaN;
   double cofactor[4][4];
-  out.pdop = invertNormal(geometry, cofactor)
-                 ? std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2])
-                 : kNaN;
+  out.pdop = out.gdop = out.hdop = out.vdop = kNaN;
+  if (invertNormal(geometry, cofactor)) {
+    out.pdop = std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2]);
+    out.gdop = std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2] + cofactor[3][3]);
+    // The position's cofactor turned into east, north and up at the solution.
+    const GeodeticPosition place = computeGeodetic({x[0], x[1], x[2]});
+    const double sp = std::sin(place.latitude), cp = std::cos(place.latitude);
+    const double sl = std::sin(place.longitude), cl = std::cos(place.longitude);
+    const double axes[3][3] = {{-sl, cl, 0.0}, {-sp * cl, -sp * sl, cp}, {cp * cl, cp * sl, sp}};
+    double local[3];
+    for (int a = 0; a < 3; ++a) {
+      double sum = 0.0;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) sum += axes[a][r] * cofactor[r][c] * axes[a][c];
+      local[a] = sum;
+    }
+    out.hdop = std::sqrt(local[0] + local[1]);
+    out.vdop = std::sqrt(local[2]);
+  }
   out.testStatistic = kNaN;
   out.testLimit = std::numeric_limits<double>::infinity();
   if (options.solutionTest && out.status == CorrectedStatus::ok) {
@@ -573,7 +591,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       out.rejection = Rejection::geometry;
     if (out.rejection != Rejection::none) out.status = CorrectedStatus::rejected;
   }
-  if (!options.quality) out.pdop = out.residualRms = out.sigma = kNaN;
+  if (!options.quality)
+    out.pdop = out.gdop = out.hdop = out.vdop = out.residualRms = out.sigma = kNaN;
   return out;
 }
 

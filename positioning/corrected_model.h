@@ -128,6 +128,9 @@ struct CorrectedOutcome {
   int satellitesObserved = 0;
   int satellitesUsed = 0;
   double pdop = 0.0;
+  double gdop = 0.0;         // with the clock
+  double hdop = 0.0;         // east and north at the solution
+  double vdop = 0.0;         // up
   double residualRms = 0.0;  // m, unweighted
   double sigma = 0.0;        // m, a posteriori, of a zenith observation; NaN with 4
   int iterations = 0;

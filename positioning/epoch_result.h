@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // How one epoch ended, whichever model solved it.
 enum class EpochStatus {
   ok,
@@ -27,6 +29,9 @@ struct EpochResult {
   int satellitesObserved = 0;
   int satellitesUsed = 0;
   double pdop = 0.0;
+  double gdop = NAN;  // GDOP, HDOP and VDOP where the model gives them
+  double hdop = NAN;
+  double vdop = NAN;
   double residualRms = 0.0;  // m, of the adjustment's residuals
   double sigma = 0.0;        // m, a posteriori; NaN without redundancy (4 satellites)
   int iterations = 0;

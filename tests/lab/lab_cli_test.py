@@ -197,7 +197,12 @@ class ExampleRun(unittest.TestCase):
         text = target.read_bytes().decode("ascii")
         rows = list(csv.DictReader(io.StringIO(text)))
         self.assertEqual(len(rows), 30)
-        self.assertEqual(len(rows[0]), 21)
+        self.assertEqual(len(rows[0]), 25)
+        self.assertEqual(text.splitlines()[0].count(","), 24)
+        # The ISO 8601 GPS time is the date and time columns joined by a T.
+        for row in rows:
+            self.assertEqual(row["tempo_gps"], row["data"] + "T" + row["hora"])
+        self.assertRegex(rows[1]["tempo_gps"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{7}$")
         expected = program_results(self.obs, self.nav, self.folder)
         self.assertEqual([(r["x_m"], r["y_m"], r["z_m"]) for r in rows], expected)
         for row in rows:

@@ -124,6 +124,15 @@ class Quality(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(sum(r["estado"] == "ok" for r in rows), 3)
 
+    def test_csv_dops_agree(self):
+        # HDOP and VDOP split PDOP: PDOP^2 = HDOP^2 + VDOP^2, GDOP above PDOP.
+        result, rows = rows_of(REAL / "07590920.05o", REAL / "07590920.05n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for row in rows:
+            pdop, gdop, hdop, vdop = (float(row[k]) for k in ("pdop", "gdop", "hdop", "vdop"))
+            self.assertAlmostEqual(pdop ** 2, hdop ** 2 + vdop ** 2, delta=0.02 * pdop ** 2)
+            self.assertGreater(gdop, pdop)
+
     def test_good_days_unchanged(self):
         # The test leaves the good files' epochs as they were: every one ok, the medians of
         # before (0759 against its known position, USNO against its header).
