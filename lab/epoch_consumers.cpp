@@ -38,10 +38,41 @@ void KmlConsumer::start() { writeKmlStart(file_, name_.c_str()); }
 
 void KmlConsumer::take(const SolvedEpoch& epoch) {
   const EpochResult& r = epoch.result;
-  if (r.status == EpochStatus::ok) writeKmlPoint(file_, ecefToGeodetic(r.x, r.y, r.z));
+  if (r.status != EpochStatus::ok) return;
+  addPosition(sums_, r.x, r.y, r.z);
+  writeKmlEpoch(file_, ecefToGeodetic(r.x, r.y, r.z), epoch.epoch->calendar,
+                computeGpsSeconds(epoch.epoch->time));
 }
 
-void KmlConsumer::finish() { writeKmlEnd(file_); }
+void KmlConsumer::finish() {
+  // The track comes after the placemarks: it is drawn back from the summary's east, north
+  // and up of every ok epoch, about the reference.
+  const Geodetic& at = reference_.geodetic;
+  const double sp = std::sin(at.latitude), cp = std::cos(at.latitude);
+  const double sl = std::sin(at.longitude), cl = std::cos(at.longitude);
+  writeKmlTrackStart(file_);
+  summary_.points().forEach([&](const EpochPoint& p) {
+    if (p.status != EpochStatus::ok) return;
+    const double x = reference_.x - sl * p.east - sp * cl * p.north + cp * cl * p.up;
+    const double y = reference_.y + cl * p.east - sp * sl * p.north + cp * sl * p.up;
+    const double z = reference_.z + cp * p.north + sp * p.up;
+    writeKmlPoint(file_, ecefToGeodetic(x, y, z));
+  });
+  std::fputs("</coordinates>\n</LineString>\n</Placemark>\n", file_);
+  writeKmlPlace(file_,
+                reference_.fromHeader ? "Referencia (posicao aproximada do cabecalho)"
+                                      : "Referencia (--referencia)",
+                "referencia", at);
+  if (sums_.count > 0) {
+    const double n = static_cast<double>(sums_.count);
+    char name[64];
+    std::snprintf(name, sizeof name, "Posicao media (%ld epocas ok)", sums_.count);
+    writeKmlPlace(file_, name, "media",
+                  ecefToGeodetic(sums_.base[0] + sums_.sum[0] / n, sums_.base[1] + sums_.sum[1] / n,
+                                 sums_.base[2] + sums_.sum[2] / n));
+  }
+  std::fputs("</Document>\n</kml>\n", file_);
+}
 
 void SummaryConsumer::take(const SolvedEpoch& epoch) {
   const EpochResult& r = epoch.result;

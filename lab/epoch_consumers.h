@@ -53,9 +53,15 @@ class CsvConsumer : public EpochConsumer {
   std::FILE* file_;
 };
 
+class SummaryConsumer;
+
+// The KML file: a placemark per ok epoch as they come, then the reference, the mean position
+// and the track, drawn from the summary's points (so nothing grows in memory).
 class KmlConsumer : public EpochConsumer {
  public:
-  KmlConsumer(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  KmlConsumer(std::FILE* file, std::string name, const Reference& reference,
+              const SummaryConsumer& summary)
+      : file_(file), name_(std::move(name)), reference_(reference), summary_(summary) {}
   void start() override;
   void take(const SolvedEpoch& epoch) override;
   void finish() override;
@@ -63,6 +69,9 @@ class KmlConsumer : public EpochConsumer {
  private:
   std::FILE* file_;
   std::string name_;
+  Reference reference_;
+  const SummaryConsumer& summary_;
+  PositionSums sums_;
 };
 
 // What the corrected model's summary says besides the statistics: how it was set, what RAIM

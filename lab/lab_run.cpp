@@ -218,9 +218,6 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
   }
   if (outputs.csv.file != nullptr)
     consumers.push_back(std::make_unique<CsvConsumer>(outputs.csv.file));
-  if (outputs.kml.file != nullptr) {
-    consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, options.observationPath));
-  }
   std::unique_ptr<CorrectedSummary> corrected;
   if (model.corrected) {
     corrected = std::make_unique<CorrectedSummary>();
@@ -234,6 +231,11 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
                                                    std::move(corrected));
   const SummaryConsumer& points = *summary;
   consumers.push_back(std::move(summary));
+  if (outputs.kml.file != nullptr) {
+    // The document is named by the file's base name, as a map viewer lists it.
+    const std::string base = std::filesystem::path(options.observationPath).filename().string();
+    consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, base, reference, points));
+  }
   if (options.budget) {
     consumers.push_back(
         std::make_unique<BudgetConsumer>(out, options.corrected, runs, reference, model.teaching));

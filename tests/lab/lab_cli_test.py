@@ -250,12 +250,28 @@ class ExampleRun(unittest.TestCase):
         self.assertIn("13:30", texts)  # a time tick
         self.assertEqual(len(list(root.iter(ns + "circle"))), 30)
         self.assertFalse(list(root.iter(ns + "image")))  # self-contained
-        track = ET.parse(kml).getroot()
-        coordinates = track.find(".//{http://www.opengis.net/kml/2.2}coordinates").text.split()
+        k = "{http://www.opengis.net/kml/2.2}"
+        document = ET.parse(kml).getroot().find(k + "Document")
+        self.assertEqual(document.find(k + "name").text, self.obs.name)
+        line = document.find(".//" + k + "LineString")
+        self.assertEqual(line.find(k + "altitudeMode").text, "clampToGround")
+        coordinates = line.find(k + "coordinates").text.split()
         self.assertEqual(len(coordinates), 30)
         lon, lat, height = map(float, coordinates[0].split(","))
         self.assertAlmostEqual(lat, -22.0, delta=1e-3)
         self.assertAlmostEqual(lon, -47.9, delta=1e-3)
+        # One placemark per ok epoch with its UTC time stamp, at the track's points.
+        epochs = document.find(k + "Folder").findall(k + "Placemark")
+        self.assertEqual(len(epochs), 30)
+        for placemark, point in zip(epochs, coordinates):
+            self.assertRegex(placemark.find(k + "TimeStamp/" + k + "when").text,
+                             r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+            mark = placemark.find(".//" + k + "coordinates").text.split(",")
+            for a, b in zip(mark[:2], point.split(",")[:2]):
+                self.assertAlmostEqual(float(a), float(b), delta=1e-8)
+        names = [p.find(k + "name").text for p in document.findall(k + "Placemark")]
+        self.assertIn("Posicao media (30 epocas ok)", names)
+        self.assertTrue(any(n.startswith("Referencia") for n in names))
 
         chromium = shutil.which("chromium") or shutil.which("chromium-browser")
         if chromium is None:
