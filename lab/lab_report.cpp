@@ -88,6 +88,8 @@ const char* rejectionName(Rejection rejection) {
       return " (sem redundancia)";
     case Rejection::geometry:
       return " (geometria)";
+    case Rejection::belowMask:
+      return " (abaixo da mascara)";
     case Rejection::none:
       break;
   }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,12 +20,31 @@
 
 namespace {
 
+// The shared reader's messages in the lab's words: its hints name tavorin-prep's commands.
+std::string labWording(std::string message) {
+  static const struct {
+    const char* from;
+    const char* to;
+  } kWords[] = {
+      {"use o subcomando obs para observacoes", "o arquivo de observacao vem primeiro"},
+      {"use o subcomando nav para navegacao", "os de navegacao vem depois do de observacao"},
+      {" sao convertidos", " sao lidos"},
+      {" sao convertidas", " sao lidas"},
+  };
+  for (const auto& w : kWords) {
+    const std::size_t at = message.find(w.from);
+    if (at != std::string::npos) message.replace(at, std::strlen(w.from), w.to);
+  }
+  return message;
+}
+
 int refuse(std::FILE* err, const std::string& file, const ConversionError& error) {
+  const std::string message = labWording(error.message);
   if (error.line > 0) {
     std::fprintf(err, "tavorin-lab: erro na linha %ld de %s: %s\n", error.line, file.c_str(),
-                 error.message.c_str());
+                 message.c_str());
   } else {
-    std::fprintf(err, "tavorin-lab: %s: %s\n", file.c_str(), error.message.c_str());
+    std::fprintf(err, "tavorin-lab: %s: %s\n", file.c_str(), message.c_str());
   }
   std::fprintf(err, "tavorin-lab: nada foi gravado\n");
   return kExitRefused;
@@ -316,6 +336,11 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   const PositioningModel* found = findPositioningModel(options.model);
   const PositioningModel& model = found != nullptr ? *found : kPositioningModels[0];
   if (!checkOutputTargets(options, err)) return kExitUsage;
+  const std::string& svg = options.svgPath;
+  if (!svg.empty() && (svg.size() < 4 || svg.compare(svg.size() - 4, 4, ".svg") != 0)) {
+    std::fprintf(err, "tavorin-lab: aviso: --grafico grava SVG; %s tera conteudo SVG\n",
+                 svg.c_str());
+  }
   ModelRuns runs;
   LabInputs inputs;
   const int opened = openInputs(options, model, inputs, runs, err);

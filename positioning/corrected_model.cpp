@@ -327,6 +327,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     }
     const bool onEarth = terms->onEarth;
     fit.count = 0;
+    int masked = 0;
     for (int i = 0; i < prepared.satelliteCount; ++i) {
       const std::size_t at = static_cast<std::size_t>(i);
       const PreparedSatellite& s = prepared.satellites[at];
@@ -358,7 +359,10 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       if (onEarth) {
         const SatelliteTerms& t = terms->satellites[at];
         look = {t.elevation, t.azimuth};
-        if (look.elevation < mask && use == SatelliteUse::used) use = SatelliteUse::belowMask;
+        if (look.elevation < mask && use == SatelliteUse::used) {
+          use = SatelliteUse::belowMask;
+          ++masked;
+        }
         if (klobuchar) ionosphere = t.klobuchar;
         if (fx & kEffectTroposphere) troposphere = t.troposphere;
         if (fx & kEffectWeights) weight = t.weight;
@@ -405,6 +409,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     }
     if (fit.count < 4) {
       out.status = CorrectedStatus::underdetermined;
+      // Said when the mask is what left too few.
+      if (masked > 0 && fit.count + masked >= 4) out.rejection = Rejection::belowMask;
       break;
     }
     // The ten distinct sums of the symmetric normal matrix; the clock column is all ones.

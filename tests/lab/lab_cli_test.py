@@ -338,6 +338,43 @@ class RefusedInput(unittest.TestCase):
         self.assertEqual(old.read_text(), "kept\n")
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["broken.23o", "old.csv"])
 
+    def test_the_labs_own_messages(self):
+        obs = EXAMPLES / "exem1370.23o"
+        # The navigation file first: the lab's hint, not tavorin-prep's subcommand.
+        r = run([self.nav, self.nav])
+        self.assertEqual(r.returncode, 1)
+        self.assertNotIn("subcomando", r.stderr)
+        self.assertIn("os de navegacao vem depois do de observacao", r.stderr)
+        # A picture named .png is written as SVG, and said so.
+        picture = self.folder / "x.png"
+        r = run([obs, self.nav, "--grafico", picture, "--resumo"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("--grafico grava SVG", r.stderr)
+        self.assertTrue(picture.read_text().startswith("<?xml"))
+        # Every satellite below a 89-degree mask: the epochs say so.
+        r = run([obs, self.nav, "--modelo", "completo", "--mascara", "89"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("indeterminada (abaixo da mascara)", r.stdout)
+
+    def test_a_time_system_one_column_off_is_named_by_its_columns(self):
+        lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
+        first = next(i for i, l in enumerate(lines) if "TIME OF FIRST OBS" in l)
+        for shift, columns in ((-1, "48-50"), (1, "50-52")):
+            with self.subTest(columns):
+                line = lines[first].rstrip("\n").ljust(80)
+                field = list(line[:60].ljust(60))
+                field[48:51] = list("   ")
+                at = 48 + shift
+                field[at:at + 3] = list("GPS")
+                broken = list(lines)
+                broken[first] = "".join(field) + "TIME OF FIRST OBS\n"
+                obs = self.folder / "shifted.23o"
+                obs.write_text("".join(broken))
+                r = run([obs, self.nav])
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(f"erro na linha {first + 1} de", r.stderr)
+                self.assertIn(f"escala de tempo GPS nas colunas {columns}", r.stderr)
+
     def test_a_file_cut_inside_its_last_epoch_warns_and_goes_on(self):
         lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
         last = max(i for i, l in enumerate(lines) if l.startswith(" 23  5 17 13"))
