@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "rinex_std/input_stack.h"
 #include "rinex_std/line_reader.h"
 
 namespace {
@@ -49,11 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* text = data + 1;
   const std::size_t length = size - 1;
   if (data[0] % 2 == 0) {
+    // A text that is itself compressed, zipped or CRINEX is decoded from a stream, not from
+    // memory: the two read apart.
+    if (hasInputLayer(std::string_view(reinterpret_cast<const char*>(text), length))) return 0;
     const std::string packed = gzipped(text, length);
     fuzzing::MemoryFile file(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size());
     LineReader stream = makeLineReader(file.get());
     const Reading unpacked = readAll(stream);
-    fuzzing::require(length == 0 || readsGzip(stream), "gzip input not told by its magic bytes");
+    fuzzing::require(length == 0 || decodesInput(stream), "gzip input not told by its magic bytes");
     LineReader memory =
         makeLineReader(std::string_view(reinterpret_cast<const char*>(text), length));
     const Reading plain = readAll(memory);
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::MemoryFile file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     LineReader stream = makeLineReader(file.get());
     const Reading reading = readAll(stream);
-    fuzzing::require(readsGzip(stream), "gzip magic bytes not seen");
+    fuzzing::require(decodesInput(stream), "gzip magic bytes not seen");
     fuzzing::require(reading.error.message.empty() || reading.error.line > 0,
                      "refusal without its line");
   }

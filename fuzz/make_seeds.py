@@ -6,17 +6,22 @@ Each target gets a folder under --out holding its seeds in the layout its harnes
 Large files are cut at a line end so that seeds stay within the fuzzers' input size.
 """
 import argparse
+import bz2
 import gzip
+import io
 import hashlib
 import pathlib
 import re
 import shutil
 import sys
+import zipfile
 
 READER_LIMIT = 32768      # bytes of one reader seed
 MENU_FILE_LIMIT = 24576   # bytes of each file inside a menu seed
 SEPARATOR = b"\n~~~\n"    # the menu target's part separator
 MAX_EPOCHS = 30
+CRINEX_LABEL = b"CRINEX VERS   / TYPE"
+CRINEX_FILE_LIMIT = 200000  # bytes of a Hatanaka file taken from a --crinex folder
 
 MENU_SCRIPTS = [
     b"1 o 30 3 n 2 4 5 1 r 0",
@@ -43,6 +48,14 @@ def kind_of(path, head):
     if re.search(r"\.\d\d[ngp]$", name):
         return "nav"
     return None
+
+
+def zipped(data):
+    """The bytes as the one member of a zip."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(zipfile.ZipInfo("a", (2020, 1, 1, 0, 0, 0)), data)
+    return buffer.getvalue()
 
 
 def cut(data, limit):
@@ -94,6 +107,8 @@ def main():
     parser.add_argument("--fixtures", type=pathlib.Path, required=True)
     parser.add_argument("--source", type=pathlib.Path, action="append", default=[],
                         help="another folder of RINEX files (absent folders are skipped)")
+    parser.add_argument("--crinex", type=pathlib.Path, action="append", default=[],
+                        help="a folder whose Hatanaka files also seed the decoder's target")
     parser.add_argument("--generator", type=pathlib.Path,
                         help="folder of hostile_data.py, for a generated pair")
     parser.add_argument("--out", type=pathlib.Path, required=True)
@@ -134,6 +149,35 @@ def main():
     write_seeds(args.out / "fuzz_line_reader",
                 [b"\x00" + d for d in texts] + [b"\x01" + s for s in streams] +
                 [b"\x01" + s[:len(s) // 2] for s in streams[:4]])
+
+    # The Hatanaka decoder: every compact RINEX file found (the fixtures' and those of the
+    # --crinex folders), whole or cut at its reader limit, cut in half, and with CR LF ends.
+    crinex = [d for d in files["other"] if CRINEX_LABEL in d[:100]]
+    for folder in args.crinex:
+        if folder.is_dir():
+            for path in sorted(folder.iterdir()):
+                if path.is_file() and path.stat().st_size <= CRINEX_FILE_LIMIT:
+                    data = path.read_bytes()
+                    if CRINEX_LABEL in data[:100]:
+                        crinex.append(data)
+    crinex = [cut(d, READER_LIMIT) for d in crinex]
+    write_seeds(args.out / "fuzz_hatanaka",
+                crinex + [cut(d, len(d) // 2) for d in crinex] +
+                [d.replace(b"\n", b"\r\n") for d in crinex[:4]])
+
+    # The layers: files as they are and compressed or zipped here (byte 0 even), and the
+    # Hatanaka fixture's text after its two CRINEX lines (byte 0 odd).
+    layered = []
+    for d in (obs + nav)[:6]:
+        layered += [d, gzip.compress(d, mtime=0), bz2.compress(d), zipped(d)]
+    fixture = args.fixtures / "archives" / "exem1371.23d"
+    crx = [fixture.read_bytes()] if fixture.exists() else []
+    layered += crx + [gzip.compress(c, mtime=0) for c in crx]
+    hatanaka = [b"\n".join(c.split(b"\n")[2:]) for c in crx]
+    write_seeds(args.out / "fuzz_input_layers",
+                [bytes([0, role]) + d for d in layered for role in (0, 1, 2)] +
+                [bytes([1, 0]) + cut(h, 16384) for h in hatanaka] +
+                [bytes([1, 0]) + cut(h, 2048) for h in hatanaka])
 
     # The lab's pipeline: a code byte, then matched pairs (and a few mismatched ones).
     lab = [bytes([c]) + cut(o, MENU_FILE_LIMIT) + SEPARATOR + cut(n, MENU_FILE_LIMIT)

@@ -119,7 +119,9 @@ int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore*
   for (const std::string& path : options.navigationPaths) {
     FilePointer file = openInput(path, err);
     if (!file) return kExitRefused;
-    LineReader reader = makeLineReader(file.get());
+    // From a zip, its navigation file (and for OBS its observation file), so that one
+    // station-day zip may be given as both.
+    LineReader reader = makeLineReader(file.get(), InputChoice{InputRole::navigation, {}});
     ConversionError error;
     NavigationFileWarnings warnings;
     if (!loadNavigationFile(reader, inputs.navigation, teaching, error, &warnings)) {
@@ -148,7 +150,8 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   if (model.corrected || options.budget) dropImpossibleRecords(inputs.navigation, err);
   inputs.observationFile = openInput(options.observationPath, err);
   if (!inputs.observationFile) return kExitRefused;
-  inputs.observationReader = makeLineReader(inputs.observationFile.get());
+  inputs.observationReader =
+      makeLineReader(inputs.observationFile.get(), InputChoice{InputRole::observation, {}});
   ConversionError error;
   if (!openEpochSource(inputs.observationReader, options.observation, model.capacity, inputs.source,
                        error)) {

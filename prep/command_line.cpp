@@ -62,14 +62,15 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     }
   }
   if (arguments.empty()) {
-    message = "falta o subcomando (obs ou nav)";
+    message = "falta o subcomando (obs, nav ou rinex)";
     return false;
   }
-  if (arguments[0] != "obs" && arguments[0] != "nav") {
-    message = "subcomando '" + arguments[0] + "' desconhecido (use obs ou nav)";
+  if (arguments[0] != "obs" && arguments[0] != "nav" && arguments[0] != "rinex") {
+    message = "subcomando '" + arguments[0] + "' desconhecido (use obs, nav ou rinex)";
     return false;
   }
   command.navigation = arguments[0] == "nav";
+  command.rinex = arguments[0] == "rinex";
   std::vector<std::string> files;
   std::vector<std::string> given;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -79,9 +80,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
       const std::size_t equals =
           argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
       const std::string name = argument.substr(0, equals);
-      if (command.navigation || !isObservationOption(name)) {
+      const bool observationOnly = command.navigation || command.rinex;
+      if (name != "--membro" && (observationOnly || !isObservationOption(name))) {
         message = "opcao '" + name + "' desconhecida" +
-                  (command.navigation ? " para nav (nav nao tem opcoes)" : "");
+                  (command.navigation ? " para nav (nav so tem --membro)"
+                   : command.rinex    ? " para rinex (rinex so tem --membro)"
+                                      : "");
         return false;
       }
       if (equals == std::string::npos && i + 1 >= arguments.size()) {
@@ -96,7 +100,15 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
       given.push_back(name);
       const std::string value =
           equals == std::string::npos ? arguments[++i] : argument.substr(equals + 1);
-      if (!takeOption(name, value, command.observation, message)) return false;
+      if (name == "--membro") {
+        if (value.empty()) {
+          message = "--membro sem nome";
+          return false;
+        }
+        command.member = value;
+      } else if (!takeOption(name, value, command.observation, message)) {
+        return false;
+      }
     } else {
       files.push_back(argument);
     }
@@ -117,12 +129,21 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
 
 const char* usageText() {
   return "Uso: tavorin-prep obs [opcoes] ENTRADA SAIDA\n"
-         "     tavorin-prep nav ENTRADA SAIDA\n"
+         "     tavorin-prep nav [--membro NOME] ENTRADA SAIDA\n"
+         "     tavorin-prep rinex [--membro NOME] ENTRADA SAIDA\n"
          "     tavorin-prep --help\n"
          "\n"
-         "Converte arquivos RINEX reais (2.10/2.11 e 3.02 a 3.05) em arquivos RINEX 2.11\n"
-         "que o tavorin le (opcoes 1 e 3 do menu). ENTRADA pode vir comprimida com gzip\n"
-         "(.gz), reconhecida pelos seus primeiros bytes.\n"
+         "Converte arquivos RINEX reais (2.10/2.11, 3.02 a 3.05 e 4) em arquivos RINEX\n"
+         "2.11 que o tavorin le (opcoes 1 e 3 do menu). ENTRADA e reconhecida pelo\n"
+         "conteudo, nao pelo nome: pode vir compactada pelo metodo Hatanaka (CRINEX 1 e\n"
+         "3), comprimida com gzip, bzip2 ou compress (.Z), ou dentro de um zip, e de\n"
+         "qualquer combinacao delas (.crx.gz, .d.Z, zip de .d). De um zip, obs le o\n"
+         "arquivo de observacao e nav o de navegacao GPS (ou misto); --membro NOME\n"
+         "escolhe outro.\n"
+         "\n"
+         "rinex  o texto RINEX que ENTRADA guarda, como e: o que CRX2RNX e gunzip\n"
+         "       dariam, para entregar o dia a qualquer outro programa. De um zip com\n"
+         "       mais de um arquivo, diga qual com --membro NOME.\n"
          "\n"
          "obs  observacoes: so satelites GPS que tem o codigo escolhido; quatro tipos por\n"
          "     satelite com o codigo em terceiro; PRN com zero a esquerda; deslocamento do\n"
@@ -140,9 +161,12 @@ const char* usageText() {
          "  --satelites N    satelites por epoca, no maximo, de 1 a 99 (padrao 20, a\n"
          "                   capacidade do programa); ficam os primeiros na ordem do\n"
          "                   arquivo, porque escolher por elevacao exigiria as orbitas\n"
+         "  --membro NOME    de um zip, o arquivo de nome NOME (sem ela, o de observacao)\n"
          "\n"
          "nav  navegacao: so registros GPS; um branco antes de cada valor; a ultima\n"
-         "     linha de orbita sempre com os quatro valores.\n"
+         "     linha de orbita sempre com os quatro valores. Do RINEX 4, os registros\n"
+         "     LNAV de GPS; as outras mensagens (CNAV, CNV2, STO, EOP, ION de outros\n"
+         "     sistemas) ficam de fora e sao contadas.\n"
          "\n"
          "Tudo o que fica de fora e contado no relatorio final. Uma entrada malformada\n"
          "para a conversao com a linha do problema e saida diferente de zero; nada e\n"

@@ -6,6 +6,7 @@
 #include "prep/command_line.h"
 #include "prep/nav_converter.h"
 #include "prep/obs_converter.h"
+#include "prep/rinex_text.h"
 #include "rinex_std/line_reader.h"
 
 namespace {
@@ -77,13 +78,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::FILE* out = output.file;
-  LineReader reader = makeLineReader(in);
+  // From a zip: the member named, else the one the subcommand reads.
+  const InputRole role = command.rinex        ? InputRole::any
+                         : command.navigation ? InputRole::navigation
+                                              : InputRole::observation;
+  LineReader reader = makeLineReader(in, InputChoice{role, command.member});
   ConversionError error;
   ObservationReport observationReport;
   NavigationReport navigationReport;
+  RinexTextReport textReport;
   command.observation.sourceName = command.input;
   bool converted =
-      command.navigation
+      command.rinex ? copyRinexText(reader, out, textReport, error)
+      : command.navigation
           ? convertNavigation(reader, out, command.input, navigationReport, error)
           : convertObservations(reader, out, command.observation, observationReport, error);
   std::fclose(in);
@@ -99,9 +106,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavorin-prep: nao foi possivel gravar %s\n", command.output.c_str());
     return 1;
   }
-  std::printf("tavorin-prep %s: %s -> %s\n", command.navigation ? "nav" : "obs",
+  std::printf("tavorin-prep %s: %s -> %s\n",
+              command.rinex        ? "rinex"
+              : command.navigation ? "nav"
+                                   : "obs",
               command.input.c_str(), command.output.c_str());
-  if (command.navigation) {
+  if (!command.rinex && decodesInput(reader)) {
+    std::printf("Lido de: %s\n", inputLayers(reader).c_str());
+  }
+  if (command.rinex) {
+    printRinexTextReport(stdout, textReport);
+  } else if (command.navigation) {
     printNavigationReport(stdout, navigationReport);
     printWarnings(command.input, navigationReport.warnings, navigationReport.warningCount);
   } else {

@@ -131,17 +131,30 @@ bool convertNavigation(LineReader& in, std::FILE* out, const std::string& source
   if (!openNavigation(in, reader, error)) return false;
   const NavigationHeader& h = reader.header;
   report.sourceVersion = h.versionText;
+  // RINEX 4 gives the ionosphere in a record, anywhere among the others: its GPS records are
+  // held (a few hundred kilobytes a day) until the header can be written.
+  const bool headerLast = h.majorVersion == 4;
+  if (!headerLast) appendHeader(c, sourceName);
+  while (nextNavigationRecord(reader, error)) {
+    if (!appendRecord(c, reader.record)) return false;
+    ++report.recordsWritten;
+    if (!headerLast && c.buffer.size() > (std::size_t{1} << 20) && !flush(c)) return false;
+  }
+  if (headerLast && error.message.empty()) {
+    std::string records;
+    records.swap(c.buffer);
+    appendHeader(c, sourceName);
+    c.buffer += records;
+  }
   report.hasIonosphere[0] = h.hasIonAlpha;
   report.hasIonosphere[1] = h.hasIonBeta;
   std::copy(h.ionAlpha, h.ionAlpha + 4, report.ionosphere[0]);
   std::copy(h.ionBeta, h.ionBeta + 4, report.ionosphere[1]);
-  appendHeader(c, sourceName);
-  while (nextNavigationRecord(reader, error)) {
-    if (!appendRecord(c, reader.record)) return false;
-    ++report.recordsWritten;
-    if (c.buffer.size() > (std::size_t{1} << 20) && !flush(c)) return false;
-  }
   report.otherSystemRecords = reader.otherSystemRecords;
+  report.otherGpsMessages = reader.otherGpsMessages;
+  report.timeOffsetRecords = reader.timeOffsetRecords;
+  report.earthOrientationRecords = reader.earthOrientationRecords;
+  report.ionosphereRecordsSkipped = reader.ionosphereRecordsSkipped;
   report.blankFields = reader.blankFields;
   report.unreadableSpares = reader.unreadableSpares;
   report.warnings = reader.warnings;
@@ -166,6 +179,13 @@ void printNavigationReport(std::FILE* out, const NavigationReport& report) {
   std::fprintf(out, "Registros GPS escritos: %ld\n", report.recordsWritten);
   std::fprintf(out, "Descartado: registros de outros sistemas (nao GPS): %ld\n",
                report.otherSystemRecords);
+  if (report.sourceVersion.rfind('4', 0) == 0) {
+    std::fprintf(out,
+                 "Descartado do RINEX 4: efemerides GPS CNAV/CNV2: %ld; STO: %ld; EOP: %ld; "
+                 "ION nao usados: %ld\n",
+                 report.otherGpsMessages, report.timeOffsetRecords, report.earthOrientationRecords,
+                 report.ionosphereRecordsSkipped);
+  }
   std::fprintf(out, "Campos vazios escritos como 0.0: %ld\n", report.blankFields);
   if (report.unreadableSpares > 0) {
     std::fprintf(out, "Campos reserva ilegiveis escritos como 0.0: %ld\n", report.unreadableSpares);

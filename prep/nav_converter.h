@@ -10,8 +10,13 @@
 struct NavigationReport {
   std::string sourceVersion;
   long recordsWritten = 0;
-  long otherSystemRecords = 0;  // RINEX 3 records of systems other than GPS
-  long blankFields = 0;         // blank value fields written as 0.0 (short last lines too)
+  long otherSystemRecords = 0;  // RINEX 3 and 4 records of systems other than GPS
+  // RINEX 4 messages left out (see NavigationReader).
+  long otherGpsMessages = 0;
+  long timeOffsetRecords = 0;
+  long earthOrientationRecords = 0;
+  long ionosphereRecordsSkipped = 0;
+  long blankFields = 0;  // blank value fields written as 0.0 (short last lines too)
   // The header's broadcast ionosphere: [0] alpha (ION ALPHA, GPSA), [1] beta (ION BETA, GPSB).
   bool hasIonosphere[2] = {false, false};
   double ionosphere[2][4] = {};
@@ -21,7 +26,7 @@ struct NavigationReport {
   long warningCount = 0;
 };
 
-// Converts a RINEX 2 GPS or RINEX 3.00-3.05 navigation file into a RINEX 2.11 GPS
+// Converts a RINEX 2 GPS, RINEX 3.00-3.05 or RINEX 4.00-4.02 navigation file into a RINEX 2.11 GPS
 // navigation file the program's token reader takes: GPS records only, every value in a
 // 19-column D field with a blank before it, all four values on the last orbit line. False
 // with error, naming the line, on malformed input, a file without GPS records, or a failed

@@ -26,17 +26,8 @@ std::string systemName(char letter) {
 }
 
 std::string describeOtherFile(std::string_view line) {
-  // Magic bytes of the compressed forms zlib does not read (gzip is read directly).
-  if (line.substr(0, 2) == "\x1f\x9d")
-    return "arquivo comprimido com compress (.Z): descompacte-o antes";
-  if (line.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
-    return "arquivo zip: descompacte-o antes";
-  }
-  if (line.substr(0, 3) == "BZh") return "arquivo comprimido com bzip2: descompacte-o antes";
-  if (hasLabel(line, "CRINEX VERS   / TYPE")) {
-    return "arquivo RINEX compactado pelo metodo Hatanaka (CRINEX): descompacte-o antes com "
-           "CRX2RNX";
-  }
+  // Compressed, archived and Hatanaka-compressed files are read through the line reader's
+  // layers; their first bytes reach here only from a text in memory.
   if (!hasLabel(line, "RINEX VERSION / TYPE")) return std::string();
   const std::string_view type = column(line, 21, 1);
   const char letter = type.empty() ? ' ' : type[0];

@@ -1,25 +1,14 @@
 #include "rinex_std/line_reader.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
-struct GzipInput {
-  z_stream stream{};
-  std::vector<unsigned char> compressed;
-  bool inputDone = false;   // the file's last byte was read
-  bool memberDone = false;  // the last inflate ended a member
-};
+#include "rinex_std/input_stack.h"
 
-void GzipInputDeleter::operator()(GzipInput* input) const {
-  inflateEnd(&input->stream);
-  delete input;
-}
+void InputStackDeleter::operator()(InputStack* stack) const { delete stack; }
 
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 17;
-constexpr std::size_t kCompressedBlock = std::size_t{1} << 18;
 
 std::string_view withoutCarriageReturn(const char* start, std::size_t length) {
   if (length > 0 && start[length - 1] == '\r') --length;
@@ -30,6 +19,17 @@ bool refuseLongLine(LineReader& reader, ConversionError& error) {
   error.line = reader.lineNumber + 1;
   error.message =
       "linha com mais de " + std::to_string(kMaxLineLength) + " caracteres: nao e um arquivo RINEX";
+  return false;
+}
+
+// A layer's fault ends the input: nothing after it is read.
+// A codec's fault names the line of the text where it stops; Hatanaka's decoder names the
+// compressed line in its message instead (kNoTextLine).
+bool failed(LineReader& reader, ConversionError& error) {
+  reader.streamDone = true;
+  reader.begin = reader.end = 0;
+  if (error.message.empty()) error.message = "erro de leitura do arquivo de entrada";
+  error.line = error.line == kNoTextLine ? 0 : reader.lineNumber + 1;
   return false;
 }
 
@@ -48,77 +48,6 @@ bool nextLineFromText(LineReader& reader, std::string_view& line, ConversionErro
   return true;
 }
 
-bool refuseGzip(LineReader& reader, ConversionError& error, const char* what) {
-  error.line = reader.lineNumber + 1;
-  error.message = std::string("arquivo gzip ") + what;
-  return false;
-}
-
-// Switches to decompression, the bytes already read being the compressed stream's first.
-bool startGzip(LineReader& reader, ConversionError& error) {
-  std::unique_ptr<GzipInput, GzipInputDeleter> gzip(new GzipInput);
-  // 16 + 15: a gzip wrapper around a window of up to 32 KiB.
-  if (inflateInit2(&gzip->stream, 16 + MAX_WBITS) != Z_OK) {
-    delete gzip.release();
-    return refuseGzip(reader, error, "que o zlib nao consegue abrir");
-  }
-  gzip->compressed.assign(reader.buffer.begin() + static_cast<std::ptrdiff_t>(reader.begin),
-                          reader.buffer.begin() + static_cast<std::ptrdiff_t>(reader.end));
-  gzip->compressed.reserve(kCompressedBlock);
-  gzip->inputDone = reader.streamDone;
-  gzip->stream.next_in = gzip->compressed.data();
-  gzip->stream.avail_in = static_cast<uInt>(gzip->compressed.size());
-  reader.gzip = std::move(gzip);
-  reader.begin = reader.end = 0;
-  reader.streamDone = false;
-  return true;
-}
-
-// Appends decompressed bytes after the kept ones until the buffer is full or the input ends.
-bool inflateMore(LineReader& reader, ConversionError& error) {
-  GzipInput& gzip = *reader.gzip;
-  z_stream& z = gzip.stream;
-  z.next_out = reinterpret_cast<unsigned char*>(reader.buffer.data() + reader.end);
-  z.avail_out = static_cast<uInt>(reader.buffer.size() - reader.end);
-  while (z.avail_out > 0) {
-    if (z.avail_in == 0) {
-      if (gzip.inputDone) break;
-      gzip.compressed.resize(kCompressedBlock);
-      const std::size_t got = std::fread(gzip.compressed.data(), 1, kCompressedBlock, reader.file);
-      if (got == 0) {
-        if (std::ferror(reader.file)) {
-          error.line = reader.lineNumber + 1;
-          error.message = "erro de leitura do arquivo de entrada";
-          return false;
-        }
-        gzip.inputDone = true;
-        break;
-      }
-      z.next_in = gzip.compressed.data();
-      z.avail_in = static_cast<uInt>(got);
-    }
-    if (gzip.memberDone) {
-      // Another member follows (gzip files may be concatenated).
-      if (inflateReset(&z) != Z_OK) return refuseGzip(reader, error, "corrompido");
-      gzip.memberDone = false;
-    }
-    const int status = inflate(&z, Z_NO_FLUSH);
-    if (status == Z_STREAM_END) {
-      gzip.memberDone = true;
-    } else if (status != Z_OK && status != Z_BUF_ERROR) {
-      return refuseGzip(reader, error, "corrompido");
-    }
-  }
-  const std::size_t produced = static_cast<std::size_t>(reinterpret_cast<char*>(z.next_out) -
-                                                        (reader.buffer.data() + reader.end));
-  reader.end += produced;
-  if (produced == 0 && z.avail_out > 0) {
-    if (!gzip.memberDone) return refuseGzip(reader, error, "truncado (termina no meio dos dados)");
-    reader.streamDone = true;
-  }
-  return true;
-}
-
 // Moves the unread bytes to the front and appends one block from the stream.
 bool refill(LineReader& reader, ConversionError& error) {
   const std::size_t kept = reader.end - reader.begin;
@@ -127,7 +56,18 @@ bool refill(LineReader& reader, ConversionError& error) {
   }
   reader.begin = 0;
   reader.end = kept;
-  if (reader.gzip) return inflateMore(reader, error);
+  if (reader.layers) {
+    std::size_t got = 0;
+    if (!reader.layers->top->read(reader.buffer.data() + kept, reader.buffer.size() - kept, got,
+                                  error)) {
+      return failed(reader, error);
+    }
+    reader.end += got;
+    if (got == 0) reader.streamDone = true;
+    return true;
+  }
+  long long startOffset = -1;
+  if (!reader.started) startOffset = static_cast<long long>(ftello(reader.file));
   const std::size_t got =
       std::fread(reader.buffer.data() + kept, 1, reader.buffer.size() - kept, reader.file);
   reader.end += got;
@@ -141,10 +81,16 @@ bool refill(LineReader& reader, ConversionError& error) {
   }
   if (!reader.started) {
     reader.started = true;
-    // Told by the magic bytes, not the name.
-    if (reader.end >= 2 && static_cast<unsigned char>(reader.buffer[0]) == 0x1f &&
-        static_cast<unsigned char>(reader.buffer[1]) == 0x8b) {
-      return startGzip(reader, error) && inflateMore(reader, error);
+    // Told by the first bytes, not the name.
+    const std::string_view first(reader.buffer.data(), reader.end);
+    if (hasInputLayer(first)) {
+      reader.layers.reset(new InputStack);
+      if (!openInputStack(reader.file, startOffset, first, reader.choice, *reader.layers, error)) {
+        return failed(reader, error);
+      }
+      reader.begin = reader.end = 0;
+      reader.streamDone = false;
+      return refill(reader, error);
     }
   }
   return true;
@@ -152,9 +98,10 @@ bool refill(LineReader& reader, ConversionError& error) {
 
 }  // namespace
 
-LineReader makeLineReader(std::FILE* file) {
+LineReader makeLineReader(std::FILE* file, InputChoice choice) {
   LineReader reader;
   reader.file = file;
+  reader.choice = std::move(choice);
   reader.buffer.resize(kBlockSize + kMaxLineLength + 2);
   return reader;
 }
@@ -163,6 +110,14 @@ LineReader makeLineReader(std::string_view text) {
   LineReader reader;
   reader.text = text;
   return reader;
+}
+
+std::string inputLayers(const LineReader& reader) {
+  return reader.layers ? reader.layers->description : std::string();
+}
+
+bool decodesHatanaka(const LineReader& reader) {
+  return reader.layers != nullptr && reader.layers->hatanaka;
 }
 
 bool readNextLine(LineReader& reader, std::string_view& line, ConversionError& error) {
@@ -190,4 +145,20 @@ bool readNextLine(LineReader& reader, std::string_view& line, ConversionError& e
     }
     if (!refill(reader, error)) return false;
   }
+}
+
+bool readNextText(LineReader& reader, std::string_view& text, ConversionError& error) {
+  if (reader.file == nullptr) {
+    if (reader.begin >= reader.text.size()) return false;
+    text = reader.text.substr(reader.begin);
+    reader.begin = reader.text.size();
+    return true;
+  }
+  while (reader.begin == reader.end) {
+    if (reader.streamDone) return false;
+    if (!refill(reader, error)) return false;
+  }
+  text = std::string_view(reader.buffer.data() + reader.begin, reader.end - reader.begin);
+  reader.begin = reader.end;
+  return true;
 }

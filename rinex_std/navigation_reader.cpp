@@ -51,9 +51,12 @@ bool readVersionLine(Reading& c, std::string_view line) {
     h.majorVersion = 2;
   } else if (version >= 3.0 && version < 3.051) {
     h.majorVersion = 3;
+  } else if (version >= 4.0 && version < 4.021) {
+    h.majorVersion = 4;
   } else {
-    return fail(c, c.lineNumber(),
-                "versao RINEX " + h.versionText + " nao suportada (so 2.xx e 3.00 a 3.05)");
+    return fail(
+        c, c.lineNumber(),
+        "versao RINEX " + h.versionText + " nao suportada (so 2.xx, 3.00 a 3.05 e 4.00 a 4.02)");
   }
   const std::string_view system = column(line, 41, 1);
   h.system = system.empty() ? ' ' : system[0];
@@ -98,7 +101,7 @@ bool readHeader(Reading& c) {
       ok = readIon(c, line, h.ionAlpha, h.hasIonAlpha, 3);
     } else if (h.majorVersion == 2 && hasLabel(line, "ION BETA")) {
       ok = readIon(c, line, h.ionBeta, h.hasIonBeta, 3);
-    } else if (h.majorVersion == 3 && hasLabel(line, "IONOSPHERIC CORR")) {
+    } else if (h.majorVersion >= 3 && hasLabel(line, "IONOSPHERIC CORR")) {
       const std::string_view kind = column(line, 1, 4);
       if (kind == "GPSA") ok = readIon(c, line, h.ionAlpha, h.hasIonAlpha, 6);
       if (kind == "GPSB") ok = readIon(c, line, h.ionBeta, h.hasIonBeta, 6);
@@ -226,6 +229,114 @@ bool readRinex3Record(Reading& c, std::string_view line) {
   return readValues(c, line, 24, 3, 0, record.values) && readOrbitLines(c, 4);
 }
 
+// Takes the lines of the record up to the next "> " line (kept as pending).
+bool skipRecord(Reading& c) {
+  std::string_view line;
+  while (readNextLine(*c.r.in, line, c.error)) {
+    if (!line.empty() && line[0] == '>') {
+      c.r.pending = line;
+      c.r.hasPending = true;
+      return true;
+    }
+  }
+  return c.error.message.empty();
+}
+
+// The Klobuchar coefficients of a GPS LNAV ionosphere record: its time and alpha0-alpha2 on
+// the first line, alpha3 and beta0-beta2 on the second, beta3 on the third.
+bool readIonosphereRecord(Reading& c) {
+  double values[9] = {};
+  const int perLine[3] = {3, 4, 1};
+  const int firstColumn[3] = {24, 5, 5};
+  int taken = 0;
+  for (int k = 0; k < 3; ++k) {
+    std::string_view line;
+    if (!readNextLine(*c.r.in, line, c.error)) {
+      if (c.error.message.empty()) {
+        fail(c, c.lineNumber(), "registro ION incompleto no fim do arquivo");
+      }
+      return false;
+    }
+    if (!isBlank(column(line, 1, 4))) {
+      return fail(
+          c, c.lineNumber(),
+          "linha " + std::to_string(k + 1) + " do registro ION esperada (colunas 1-4 em branco)");
+    }
+    for (int v = 0; v < perLine[k]; ++v, ++taken) {
+      const std::string_view field = column(line, firstColumn[k] + 19 * v, 19);
+      if (!parseExponentField(field, values[taken])) {
+        return fail(c, c.lineNumber(),
+                    "coeficiente ilegivel no registro ION (colunas " +
+                        std::to_string(firstColumn[k] + 19 * v) + "-" +
+                        std::to_string(firstColumn[k] + 19 * v + 18) + ")");
+      }
+    }
+  }
+  NavigationHeader& h = c.r.header;
+  for (int k = 0; k < 4; ++k) {
+    h.ionAlpha[k] = values[k];
+    h.ionBeta[k] = values[4 + k];
+  }
+  h.hasIonAlpha = h.hasIonBeta = true;
+  return true;
+}
+
+// A RINEX 4 record from its "> TYPE SV MESSAGE" line: GPS LNAV ephemerides read (true with
+// taken set), the first GPS LNAV ionosphere record's coefficients kept, the rest skipped.
+bool readRinex4Record(Reading& c, std::string_view line, bool& taken) {
+  NavigationReader& r = c.r;
+  taken = false;
+  if (line.size() < 2 || line[0] != '>' || line[1] != ' ') {
+    return fail(c, c.lineNumber(),
+                "registro RINEX 4 esperado: '> ' e o tipo (EPH, STO, EOP ou ION) na coluna 3");
+  }
+  const std::string_view type = column(line, 3, 3);
+  const std::string_view satellite = column(line, 7, 3);
+  const std::string_view message = trimBlanks(column(line, 11, 4));
+  const bool gps = !satellite.empty() && satellite[0] == 'G';
+  if (type == "EPH") {
+    if (!gps) {
+      ++r.otherSystemRecords;
+      return skipRecord(c);
+    }
+    if (message != "LNAV") {
+      ++r.otherGpsMessages;
+      return skipRecord(c);
+    }
+    std::string_view first;
+    if (!readNextLine(*r.in, first, c.error)) {
+      if (c.error.message.empty()) {
+        fail(c, c.lineNumber(), "registro EPH sem linhas no fim do arquivo");
+      }
+      return false;
+    }
+    if (first.empty() || first[0] != 'G') {
+      return fail(c, c.lineNumber(),
+                  "primeira linha do registro " + std::string(satellite) +
+                      " esperada (G e o PRN nas colunas 1-3)");
+    }
+    r.record.line = r.in->lineNumber;
+    taken = true;
+    return readRinex3Record(c, first);
+  }
+  if (type == "ION") {
+    if (gps && message == "LNAV" && !r.ionosphereFromRecord) {
+      r.ionosphereFromRecord = true;
+      return readIonosphereRecord(c);
+    }
+    ++r.ionosphereRecordsSkipped;
+  } else if (type == "STO") {
+    ++r.timeOffsetRecords;
+  } else if (type == "EOP") {
+    ++r.earthOrientationRecords;
+  } else {
+    return fail(c, c.lineNumber(),
+                "tipo de registro RINEX 4 desconhecido: '" + std::string(type) +
+                    "' (EPH, STO, EOP ou ION nas colunas 3-5)");
+  }
+  return skipRecord(c);
+}
+
 }  // namespace
 
 bool openNavigation(LineReader& in, NavigationReader& reader, ConversionError& error) {
@@ -248,7 +359,11 @@ bool nextNavigationRecord(NavigationReader& reader, ConversionError& error) {
     const long first = reader.in->lineNumber;
     reader.record = NavigationRecord();
     reader.record.line = first;
-    if (reader.header.majorVersion == 3) {
+    if (reader.header.majorVersion == 4) {
+      bool taken = false;
+      if (!readRinex4Record(c, line, taken)) return false;
+      if (!taken) continue;
+    } else if (reader.header.majorVersion == 3) {
       const char system = line[0];
       if (system == ' ') {
         return fail(c, first, "primeira linha de um registro esperada (sistema na coluna 1)");

@@ -7,8 +7,9 @@
 #include "rinex_std/line_reader.h"
 #include "store/data_store.h"
 
-// Streaming reader of GPS navigation files (RINEX 2, and RINEX 3.00 to 3.05 whose records
-// of other systems are skipped and counted), by their columns:
+// Streaming reader of GPS navigation files (RINEX 2, RINEX 3.00 to 3.05 whose records of
+// other systems are skipped and counted, and RINEX 4.00 to 4.02 whose GPS LNAV records are
+// read and other messages skipped and counted), by their columns:
 //
 //   NavigationReader reader;
 //   if (!openNavigation(in, reader, error)) ...      // header: version, ionosphere
@@ -23,12 +24,13 @@
 // file.
 
 struct NavigationHeader {
-  int majorVersion = 0;     // 2 or 3
+  int majorVersion = 0;     // 2, 3 or 4
   std::string versionText;  // as written, e.g. "2.10"
   char system = ' ';        // column 41: G, M, another system's letter, or blank
-  // Broadcast ionosphere (Klobuchar): ION ALPHA / ION BETA (RINEX 2) or IONOSPHERIC CORR
-  // GPSA / GPSB (RINEX 3). alpha in s, s/semicircle, s/semicircle^2, s/semicircle^3; beta in
-  // s, s/semicircle, ...
+  // Broadcast ionosphere (Klobuchar): ION ALPHA / ION BETA (RINEX 2), IONOSPHERIC CORR
+  // GPSA / GPSB (RINEX 3), or RINEX 4's first "> ION G.. LNAV" record (set when the reader
+  // meets it among the records, so whole only once they are read). alpha in s, s/semicircle,
+  // s/semicircle^2, s/semicircle^3; beta in s, s/semicircle, ...
   bool hasIonAlpha = false;
   bool hasIonBeta = false;
   double ionAlpha[4] = {0.0, 0.0, 0.0, 0.0};
@@ -55,13 +57,21 @@ struct NavigationReader {
   NavigationHeader header;
   NavigationRecord record;  // the last record read
   long recordsRead = 0;
-  long otherSystemRecords = 0;          // RINEX 3 records of systems other than GPS
+  long otherSystemRecords = 0;  // RINEX 3 and 4 records of systems other than GPS
+  // RINEX 4 messages skipped: GPS ephemerides other than LNAV (CNAV, CNV2), system time
+  // offsets (STO), earth orientation (EOP), ionosphere records not taken (other systems or
+  // messages, or GPS LNAV ones after the first).
+  long otherGpsMessages = 0;
+  long timeOffsetRecords = 0;
+  long earthOrientationRecords = 0;
+  long ionosphereRecordsSkipped = 0;
   long blankFields = 0;                 // blank value fields taken as 0.0 (short last lines too)
   long unreadableSpares = 0;            // spare fields that held no number, taken as 0.0
   std::vector<ReaderWarning> warnings;  // the first kMaxWarnings
   long warningCount = 0;                // all of them
   // Internal.
-  std::string_view pending;  // first line of the next record, already read
+  bool ionosphereFromRecord = false;  // a RINEX 4 ION record gave the coefficients
+  std::string_view pending;           // first line of the next record, already read
   bool hasPending = false;
 };
 

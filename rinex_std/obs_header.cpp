@@ -37,11 +37,13 @@ bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& 
   header.versionText = std::string(trimBlanks(column(line, 1, 9)));
   if (version >= 2.0 && version < 3.0) {
     header.majorVersion = 2;
-  } else if (version >= 3.0 && version < 3.051) {
+  } else if ((version >= 3.0 && version < 3.051) || (version >= 4.0 && version < 4.021)) {
+    // RINEX 4 observation records are RINEX 3's: read as such, the version kept as written.
     header.majorVersion = 3;
   } else {
     return refuse(error, lineNumber,
-                  "versao RINEX " + header.versionText + " nao suportada (so 2.xx e 3.00 a 3.05)");
+                  "versao RINEX " + header.versionText +
+                      " nao suportada (so 2.xx, 3.00 a 3.05 e 4.00 a 4.02)");
   }
   const std::string_view type = column(line, 21, 1);
   if (type != "O") {

@@ -6,9 +6,10 @@
 
 #include "rinex_std/line_reader.h"
 
-// What the converter takes from an observation header (RINEX 2.xx or 3.00 to 3.05).
+// What the converter takes from an observation header (RINEX 2.xx, 3.00 to 3.05, or 4.00 to
+// 4.02, whose records are RINEX 3's).
 struct ObservationHeader {
-  int majorVersion = 0;     // 2 or 3
+  int majorVersion = 0;     // 2 or 3 (3 for RINEX 4 too)
   std::string versionText;  // as written, e.g. "2.10"
   char system = 'G';        // column 41; a blank is GPS. Any letter is taken: the data decide
   std::vector<std::string> types;  // GPS observation types in file order

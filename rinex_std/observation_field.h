@@ -30,9 +30,10 @@ namespace plain_field {
 inline constexpr unsigned char kYes = 0xFF;
 
 // What each column of a plain field may hold: a character from low to low + span (digits,
-// or the point in column 11), in columns 1-10 and 15-16 a blank, and in columns 1-10 a
-// minus (kYes for yes); in columns 1-9 a digit or a minus may not be followed by a blank or
-// a minus (the blanks come first, the sign right before the digits).
+// or the point in column 11), in columns 1-9 and 15-16 a blank, and in columns 1-9 a minus
+// (kYes for yes): column 10 holds a digit, so a value without the zero before its point
+// (.000) is read by scanField and written with it; in columns 1-9 a digit or a minus may not be
+// followed by a blank or a minus (the blanks come first, the sign right before the digits).
 struct PlainColumns {
   unsigned char low[kFieldWidth];
   unsigned char span[kFieldWidth];
@@ -43,8 +44,8 @@ struct PlainColumns {
 inline constexpr PlainColumns kPlain = {
     {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '.', '0', '0', '0', '0', '0'},
     {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0, 9, 9, 9, 9, 9},
-    {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, 0, 0, 0, kYes, kYes},
-    {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, 0, 0, 0, 0, 0},
+    {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, 0, 0, 0, 0, kYes, kYes},
+    {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, 0, 0, 0, 0, 0, 0},
     {kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, kYes, 0, 0, 0, 0, 0, 0, 0},
 };
 

@@ -258,8 +258,20 @@ bool takeField(Reading& c, std::string_view line, std::size_t start, int type,
   }
   if (slot < 0 || length == 0) return true;
   char* value = entry.slots + kSlotWidth * static_cast<std::size_t>(slot);
-  std::memset(value, ' ', kSlotValueWidth - length);
-  std::memcpy(value + kSlotValueWidth - length, text, length);
+  // A value written without the zero before its point (.00041, -.5) gets it back, as RINEX
+  // writers print it, so the same value reads as the same text from any writer.
+  const bool minus = text[0] == '-';
+  const bool bare = text[minus ? 1 : 0] == '.' && length < kSlotValueWidth;
+  const std::size_t written = length + (bare ? 1 : 0);
+  std::memset(value, ' ', kSlotValueWidth - written);
+  char* p = value + kSlotValueWidth - written;
+  if (bare) {
+    if (minus) *p++ = '-';
+    *p++ = '0';
+    std::memcpy(p, text + (minus ? 1 : 0), length - (minus ? 1 : 0));
+  } else {
+    std::memcpy(p, text, length);
+  }
   if (slot == c.r.codeSlot) entry.hasCode = nonZero;
   return true;
 }

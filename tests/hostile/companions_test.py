@@ -4,10 +4,15 @@ status, and no output file, not even a partial one. Each is skipped when not giv
 
     companions_test.py PATH_TO_TAVORIN [PATH_TO_TAVORIN_PREP [PATH_TO_TAVORIN_LAB]]
 """
+import bz2
+import gzip
+import io
 import os
 import subprocess
 import sys
 import unittest
+import zipfile
+import zlib
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
@@ -120,6 +125,158 @@ class LabHostileFiles(ProgramTestCase):
         self.assertIn("Estados: ok 3,", out)
         spatial = [l for l in out.splitlines() if l.split()[:1] == ["3D"]][0].split()
         self.assertLess(float(spatial[4]), 40.0)
+
+
+CRINEX_FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "fixtures",
+                              "archives", "exem1371.23d")
+
+
+def layered(name, payload):
+    """A maker writing name with the bytes payload(good file's bytes) gives."""
+    def make(folder, good):
+        with open(os.path.join(folder, good(folder)), "rb") as source:
+            data_bytes = payload(source.read())
+        path = os.path.join(folder, name)
+        with open(path, "wb") as out:
+            out.write(data_bytes)
+        return path
+    return make
+
+
+def zipped(members, method=zipfile.ZIP_DEFLATED):
+    """A zip of (name, bytes, unix mode) members, in memory."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", method) as archive:
+        for name, content, mode in members:
+            info = zipfile.ZipInfo(name, (2005, 4, 6, 12, 0, 0))
+            info.create_system = 3
+            info.external_attr = mode << 16
+            info.compress_type = method
+            archive.writestr(info, content)
+    return buffer.getvalue()
+
+
+def encrypted(zip_bytes):
+    """The zip with the encryption flag set in its local and central headers (no real cipher:
+    the flag is what a reader must refuse on)."""
+    data_bytes = bytearray(zip_bytes)
+    for signature, flag_offset in ((b"PK\x03\x04", 6), (b"PK\x01\x02", 8)):
+        start = 0
+        while (start := data_bytes.find(signature, start)) >= 0:
+            data_bytes[start + flag_offset] |= 1
+            start += 4
+    return bytes(data_bytes)
+
+
+def cut(data_bytes):
+    return data_bytes[: len(data_bytes) // 2]
+
+
+def damaged(data_bytes):
+    middle = len(data_bytes) // 2
+    return data_bytes[:middle] + bytes(b ^ 0x55 for b in data_bytes[middle:middle + 8]) + \
+        data_bytes[middle + 8:]
+
+
+def bomb(data_bytes):
+    """A navigation file whose last record repeats for 80 MiB, gzip-compressed as a stream:
+    a reader takes every record, so only the decompression's own limit stops it."""
+    header, _, records = data_bytes.partition(b"END OF HEADER\n")
+    lines = records.split(b"\n")
+    record = b"\n".join(lines[-9:-1]) + b"\n"
+    packer = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+    block = record * 256
+    parts = [packer.compress(header + b"END OF HEADER\n" + records)]
+    for _ in range((80 << 20) // len(block)):
+        parts.append(packer.compress(block))
+    parts.append(packer.flush())
+    return b"".join(parts)
+
+
+def broken_chain(_good):
+    """The Hatanaka fixture with its second satellite's initialisation ("3&") removed."""
+    with open(CRINEX_FIXTURE, "rb") as source:
+        lines = source.read().split(b"\n")
+    lines[20] = lines[20][2:]
+    return b"\n".join(lines)
+
+
+class LayerHostileFiles(ProgramTestCase):
+    """Both programs on broken compression, archive and Hatanaka layers: a message naming
+    the file (and the compressed line for Hatanaka), status 1, nothing written."""
+
+    FILE_MODE, FOLDER_MODE, LINK_MODE = 0o100644, 0o040755, 0o120777
+    CASES = [
+        ("gzip cut", layered("d.gz", lambda b: cut(gzip.compress(b))), r"gzip truncado"),
+        ("gzip damaged", layered("d.gz", lambda b: damaged(gzip.compress(b))),
+         r"gzip corrompido"),
+        ("bzip2 cut", layered("d.bz2", lambda b: cut(bz2.compress(b))), r"bzip2 truncado"),
+        ("bzip2 damaged", layered("d.bz2", lambda b: damaged(bz2.compress(b))),
+         r"bzip2 corrompido"),
+        (".Z of garbage", layered("d.Z", lambda b: b"\x1f\x9d\x90" + bytes(range(256)) * 8),
+         r"\S"),
+        ("zip damaged", layered("d.zip", lambda b: damaged(zipped([("d", b, 0o100644)]))),
+         r"zip"),
+        ("zip cut", layered("d.zip", lambda b: cut(zipped([("d", b, 0o100644)]))), r"zip"),
+        ("zip encrypted", layered("d.zip", lambda b: encrypted(zipped([("d", b, 0o100644)]))),
+         r"membro d do zip e cifrado"),
+        ("zip with a folder",
+         layered("d.zip", lambda b: zipped([("dia/", b"", 0o040755), ("dia/d", b, 0o100644)])),
+         r"o zip tem uma pasta \(dia/\)"),
+        ("zip with a link", layered("d.zip", lambda b: zipped([("d", b"/etc/passwd", 0o120777)])),
+         r"o zip tem um link \(d\)"),
+        ("zip without the file asked for", layered("d.zip", lambda b: zipped(
+            [("leia.txt", b"notas\n", 0o100644)])),
+         r"o zip nao tem arquivo de .*leia\.txt|nao e um arquivo RINEX"),
+        ("Hatanaka chain broken", layered("d.crx", broken_chain),
+         r"Hatanaka \(CRINEX\), linha 21 do texto compactado"),
+    ]
+
+    # Only a reader that goes on to the end meets a bomb (obs stops at its epoch limit).
+    BOMB = ("gzip bomb", layered("d.gz", bomb), r"bomba de descompressao")
+
+    def test_prep(self):
+        if harness.PREP is None:
+            self.skipTest("tavorin-prep not given")
+        for subcommand, good in (("obs", good_observations), ("nav", good_navigation),
+                                 ("rinex", good_observations), ("rinex", good_navigation)):
+            cases = self.CASES + ([self.BOMB] if good == good_navigation else [])
+            for label, make, message in cases:
+                with self.subTest(subcommand=subcommand, case=label):
+                    folder = self.subfolder()
+                    source = make(folder, good)
+                    result = subprocess.run([harness.PREP, subcommand, source, "out"],
+                                            cwd=folder, capture_output=True, timeout=120)
+                    self.assertRefused(result, folder, ["out"], message, source)
+
+    def test_lab(self):
+        if harness.LAB is None:
+            self.skipTest("tavorin-lab not given")
+        for role in ("obs", "nav"):
+            for label, make, message in self.CASES + ([self.BOMB] if role == "nav" else []):
+                with self.subTest(role=role, case=label):
+                    folder = self.subfolder()
+                    obs, nav = good_observations(folder), good_navigation(folder)
+                    if role == "obs":
+                        obs = make(folder, good_observations)
+                    else:
+                        nav = make(folder, good_navigation)
+                    env, start = capped_memory(harness.LAB)
+                    result = subprocess.run([harness.LAB, obs, nav, "--csv", "out"], cwd=folder,
+                                            capture_output=True, timeout=120, env=env,
+                                            preexec_fn=start)
+                    self.assertRefused(result, folder, ["out"], message,
+                                       obs if role == "obs" else nav)
+
+    def assertRefused(self, result, folder, outputs, message, source):
+        err = result.stderr.decode("latin-1")
+        self.assertNotIn("Sanitizer", err)
+        self.assertEqual(result.returncode, 1, err)
+        self.assertRegex(err, message)
+        self.assertIn(os.path.basename(source), err)
+        err.encode("ascii")
+        left = os.listdir(folder)
+        self.assertEqual([n for n in left if "parcial" in n or n in outputs], [])
 
 
 if __name__ == "__main__":

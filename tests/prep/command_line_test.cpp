@@ -105,11 +105,11 @@ TEST(CommandLine, RefusesWhatItCannotTake) {
        "--fim antes de --inicio"},
       {{"obs", "a", "b", "--epocas"}, "falta o valor de --epocas"},
       {{"obs", "--rapido", "a", "b"}, "opcao '--rapido' desconhecida"},
-      {{"nav", "--codigo", "P1", "a", "b"}, "nav nao tem opcoes"},
+      {{"nav", "--codigo", "P1", "a", "b"}, "nav so tem --membro"},
       {{"obs", "--epocas=", "a", "b"}, "numero de epocas '' invalido"},
       {{"obs", "--codigo=X9", "a", "b"}, "codigo 'X9' invalido"},
       {{"obs", "--rapido=1", "a", "b"}, "opcao '--rapido' desconhecida"},
-      {{"nav", "--epocas=5", "a", "b"}, "nav nao tem opcoes"},
+      {{"nav", "--epocas=5", "a", "b"}, "nav so tem --membro"},
       // A second value would silently win over the first.
       {{"obs", "--codigo", "C1", "a", "--codigo=P2", "b"}, "opcao --codigo dada duas vezes"},
       {{"obs", "--epocas=3", "--epocas", "3", "a", "b"}, "opcao --epocas dada duas vezes"},

@@ -66,7 +66,7 @@ TEST(NavigationConverter, MalformedInputsNameTheirLine) {
       {"nav_empty.n", 0, "arquivo vazio"},
       {"nav_is_obs.n", 1, "nao e um arquivo de navegacao"},
       {"nav_glonass.n", 1, "GLONASS"},
-      {"nav_version.n", 1, "versao RINEX 4.00 nao suportada"},
+      {"nav_version.n", 1, "versao RINEX 5.00 nao suportada"},
       {"nav_v3_galileo_only.n", 0, "nenhum registro GPS no arquivo (o cabecalho diz sistema 'E'"},
       {"nav_no_end_of_header.n", 2, "antes de END OF HEADER"},
       {"nav_bad_ion.n", 2, "coeficientes da ionosfera"},
@@ -142,14 +142,10 @@ TEST(Converters, OtherKindsOfFileAreNamedForWhatTheyAre) {
     const char* said;
   };
   const Case kCases[] = {
-      {"1.0                 COMPACT RINEX FORMAT                    CRINEX VERS   / TYPE\n",
-       "Hatanaka (CRINEX)"},
       {versionLine("     2.11           METEOROLOGICAL DATA"), "arquivo meteorologico"},
       {versionLine("     2.11           G: GLONASS NAV DATA"), "navegacao GLONASS"},
       {versionLine("     2              L GALILEO NAVIGATION"), "navegacao Galileo (tipo L"},
       {versionLine("     2.12           Q"), "navegacao QZSS (tipo Q"},
-      {std::string("\x1f\x9d\x90\x20\x20\x20\n", 7), "compress (.Z)"},
-      {std::string("PK\x03\x04\x14\x00\n", 7), "arquivo zip"},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.said);

@@ -426,7 +426,7 @@ TEST(ObservationConverter, MalformedInputsNameTheirLine) {
   constexpr Case kCases[] = {
       {"obs_empty.o", 0, "arquivo vazio"},
       {"obs_not_rinex.o", 1, "nao e RINEX VERSION / TYPE"},
-      {"obs_version4.o", 1, "versao RINEX 4.00 nao suportada"},
+      {"obs_version5.o", 1, "versao RINEX 5.00 nao suportada"},
       {"obs_is_nav.o", 1, "nao e um arquivo de observacao"},
       {"obs_no_end_of_header.o", 3, "antes de END OF HEADER"},
       {"obs_types_short.o", 4, "faltam tipos de observacao"},

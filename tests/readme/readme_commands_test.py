@@ -3,7 +3,8 @@
 
 The copy holds the repository's files (tracked ones and new ones not ignored, as they are in
 the working tree) and nothing else: no build folder. Beside it, as beside the checkout,
-`../shared/data/real` reaches the real data when the checkout has it.
+`../shared/data/real` reaches the real data and `../shared/data/peer` the peer corpus when
+the checkout has them.
 
 (The checkout's real data is the folder given as REAL_DATA_FOLDER, ../shared/data/real by
 default; the copy's ../shared/data/real links to it.)
@@ -21,10 +22,11 @@ Some commands are not run, each with its reason printed:
     doing already;
   - the benchmarks and the long fuzz runs: minutes of timing and a clang build, not a check;
   - .ci/run: the suite twice and the fuzzers;
-  - commands that read ../shared/data/real, when it is absent: the test then exits with 77,
-    which ctest shows as skipped (as it does, running nothing, outside a git checkout).
+  - commands that read ../shared/data/real or ../shared/data/peer, when it is absent: the
+    test then exits with 77, which ctest shows as skipped (as it does, running nothing,
+    outside a git checkout).
 
-Usage: readme_commands_test.py SOURCE_ROOT [REAL_DATA_FOLDER]
+Usage: readme_commands_test.py SOURCE_ROOT [REAL_DATA_FOLDER [PEER_DATA_FOLDER]]
 """
 import os
 import re
@@ -35,6 +37,7 @@ import tempfile
 
 SKIP_CODE = 77
 REAL_DATA = "../shared/data/real"
+PEER_DATA = "../shared/data/peer"
 TIMEOUT = 1200  # s per command: a build on a busy two-core machine
 
 PROGRAM = re.compile(r"^(\./|build/|scripts/|prep/|tools/|\.ci/|lab/)\S*"
@@ -44,7 +47,7 @@ PROGRAM = re.compile(r"^(\./|build/|scripts/|prep/|tools/|\.ci/|lab/)\S*"
 NOT_RUN = [
     (re.compile(r"\bctest\b"),
      "runs the whole suite, this test among them: ctest is already running it"),
-    (re.compile(r"_bench(mark)?\b|bench/run\.sh|TAVORIN_BENCHMARKS=ON"),
+    (re.compile(r"_bench(mark)?\b|bench/(run|archives)\.sh|TAVORIN_BENCHMARKS=ON"),
      "a benchmark: minutes of timing, not a check"),
     (re.compile(r"fuzz-long\.sh"), "builds the fuzz targets with clang and fuzzes for minutes"),
     (re.compile(r"\.ci/run"), "the suite twice and the fuzzers"),
@@ -103,7 +106,7 @@ def commands(text):
     return found
 
 
-def fresh_copy(root, folder, real_data):
+def fresh_copy(root, folder, real_data, peer_data):
     """The repository's files copied into folder/tavorin, with git's index of them."""
     listed = subprocess.run(
         ["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
@@ -116,9 +119,10 @@ def fresh_copy(root, folder, real_data):
         target = os.path.join(copy, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(source, target)
-    if os.path.isdir(real_data):
-        os.makedirs(os.path.join(folder, "shared", "data"))
-        os.symlink(real_data, os.path.join(folder, "shared", "data", "real"))
+    for data, name in ((real_data, "real"), (peer_data, "peer")):
+        if os.path.isdir(data):
+            os.makedirs(os.path.join(folder, "shared", "data"), exist_ok=True)
+            os.symlink(data, os.path.join(folder, "shared", "data", name))
     git = ["git", "-C", copy, "-c", "init.defaultBranch=main"]
     subprocess.run(git + ["init", "-q"], check=True)
     subprocess.run(git + ["add", "-A"], check=True)
@@ -129,8 +133,9 @@ def reason_not_to_run(command, copy):
     for pattern, reason in NOT_RUN:
         if pattern.search(command):
             return reason, False
-    if REAL_DATA in command and not os.path.isdir(os.path.join(copy, REAL_DATA)):
-        return REAL_DATA + " is absent", True
+    for data in (REAL_DATA, PEER_DATA):
+        if data in command and not os.path.isdir(os.path.join(copy, data)):
+            return data + " is absent", True
     return None, False
 
 
@@ -138,6 +143,8 @@ def main():
     root = os.path.abspath(sys.argv[1])
     real_data = os.path.abspath(sys.argv[2] if len(sys.argv) > 2
                                 else os.path.join(root, REAL_DATA))
+    peer_data = os.path.abspath(sys.argv[3] if len(sys.argv) > 3
+                                else os.path.join(root, PEER_DATA))
     with open(os.path.join(root, "README.md"), encoding="utf-8") as readme:
         listed = commands(readme.read())
     if not listed:
@@ -150,7 +157,7 @@ def main():
         return SKIP_CODE
     failures, data_missing = [], False
     with tempfile.TemporaryDirectory(prefix="tavorin-readme-") as folder:
-        copy = fresh_copy(root, folder, real_data)
+        copy = fresh_copy(root, folder, real_data, peer_data)
         skipped_block = None
         for number, (block, command) in enumerate(listed, start=1):
             reason, for_data = reason_not_to_run(command, copy)
@@ -189,7 +196,8 @@ def main():
     if failures:
         return 1
     if data_missing:
-        print("skipped in part: the commands that read %s did not run" % REAL_DATA)
+        print("skipped in part: the commands that read %s or %s did not run" %
+              (REAL_DATA, PEER_DATA))
         return SKIP_CODE
     print("%d commands, all work as written" % len(listed))
     return 0

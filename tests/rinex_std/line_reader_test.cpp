@@ -120,7 +120,7 @@ std::vector<std::string> streamLines(const std::string& bytes, ConversionError& 
   std::rewind(file.get());
   LineReader reader = makeLineReader(file.get());
   const auto lines = allLines(reader, error);
-  gzip = readsGzip(reader);
+  gzip = decodesInput(reader);
   return lines;
 }
 

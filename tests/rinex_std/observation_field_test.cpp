@@ -23,10 +23,11 @@ TEST(ObservationField, PlainFieldsHaveThePointInColumn11AndBlanksThenASignFirst)
       {"LLI only", " 105100710.9171 ", true, true},
       {"every column a digit", "0000000000.00099", true, false},
       {"zero", "         0.000  ", true, false},
-      {"no whole digits", "          .250  ", true, true},
+      // Without a digit before the point: read by scanField, which puts the zero back.
+      {"no whole digits", "          .250  ", false, false},
       {"negative", "   -691177.898  ", true, true},
       {"negative zero", "        -0.000  ", true, false},
-      {"minus right before the point", "         -.250 1", true, true},
+      {"minus right before the point", "         -.250 1", false, false},
       {"minus in column 1", "-123456789.123  ", true, true},
       {"minus after a digit", "  2000-000.125  ", false, false},
       {"two minus signs", "   --91177.898  ", false, false},
@@ -95,7 +96,7 @@ TEST(ObservationField, PlainCheckAgreesWithTheFullScan) {
     const FieldProblem problem = scanField(field, 0, text, length, nonZero);
     const bool expected = problem == FieldProblem::kNone && length > 0 &&
                           text + length == field.data() + kValueWidth && field[10] == '.' &&
-                          text[0] != '+';
+                          field[9] >= '0' && field[9] <= '9' && text[0] != '+';
     const std::string bytes = fieldAndNext(field);
     ASSERT_EQ(isPlainField(bytes.data()), expected);
     if (expected) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,39 @@ TEST(ObservationReader, ShortLinesAndNegativeValuesAreReadByTheirColumns) {
   EXPECT_TRUE(error.message.empty()) << error.message;
 }
 
+// A writer that leaves out the zero before the point (.12341 for 0.123 with flags 4 1) is
+// read as the value, and its slot holds the text other writers give the same value, so a
+// file and its Hatanaka twin convert alike.
+TEST(ObservationReader, ValueWithoutTheZeroBeforeItsPointGetsItBack) {
+  const std::string header = kRinex2.substr(0, kRinex2.find(" 05  4  2"));
+  struct Case {
+    const char* label;
+    const char* field;  // the L1 field, 16 columns
+    const char* slot;   // the L1 slot's text, 14 columns
+  };
+  const Case kCases[] = {
+      {"with flags", "          .12341", "         0.123"},
+      {"positive", "          .250  ", "         0.250"},
+      {"negative", "         -.250  ", "        -0.250"},
+      {"written with the zero", "         0.250  ", "         0.250"},
+      {"shorter decimals", "           .5   ", "           0.5"},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.label);
+    const std::string text = header + " 05  4  2  0  0 30.0040000  0  1G 3\n" +
+                             field("20000001.125") + row.field + field("20000002.500") +
+                             field("20000003.875") + field("81900000.750") + "\n";
+    LineReader in = makeLineReader(text);
+    ObservationReader reader;
+    ConversionError error;
+    ASSERT_TRUE(openObservations(in, ObservationOptions(), reader, error)) << error.message;
+    chooseSlots(reader, {"C1", "L1", "P2", "L2"}, 0);
+    ASSERT_TRUE(nextObservationEpoch(reader, error)) << error.message;
+    ASSERT_EQ(reader.epoch.chosen.size(), 1u);
+    EXPECT_EQ(slotText(*reader.epoch.chosen[0], 1), std::string(row.slot));
+  }
+}
+
 TEST(ObservationReader, Rinex3SlotsTakeTheUsualTypesOfP1AndP2) {
   const std::string text =
       headerLine("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE") +
@@ -165,6 +199,137 @@ TEST(ObservationReader, Rinex3ShortLinesAndNegativeValuesAreReadByTheirColumns) 
       EXPECT_EQ(slotText(*e.chosen[k], slot), expected[k][static_cast<std::size_t>(slot)]);
     }
   }
+}
+
+// A RINEX 4 record's body line: four blanks, then values of 19 columns.
+std::string rinex4Line(std::initializer_list<const char*> values) {
+  std::string line = "    ";
+  for (const char* value : values) line += std::string(19 - std::string(value).size(), ' ') + value;
+  return line + "\n";
+}
+
+// The seven orbit lines of an ephemeris, every value k as k.0e+00 from first on.
+std::string orbitLines(int first, int lines) {
+  std::string text;
+  for (int k = 0; k < lines; ++k) {
+    std::string values[4];
+    for (int v = 0; v < 4; ++v) values[v] = std::to_string(first + 4 * k + v) + ".0e+00";
+    text +=
+        rinex4Line({values[0].c_str(), values[1].c_str(), values[2].c_str(), values[3].c_str()});
+  }
+  return text;
+}
+
+// RINEX 4 navigation: the GPS LNAV ephemeris read among messages of every other kind, each
+// skipped and counted; the first GPS LNAV ionosphere record's coefficients kept as the
+// header's would be, the later one not.
+TEST(NavigationReader, Rinex4TakesGpsLnavRecordsAndCountsTheOtherMessages) {
+  const std::string text =
+      headerLine("     4.01           N: GNSS NAV DATA    M: MIXED", "RINEX VERSION / TYPE") +
+      headerLine("    18", "LEAP SECONDS") + headerLine("", "END OF HEADER") +
+      "> STO G01 LNAV\n    2023 03 12 00 20 00 GPUT\n" +
+      rinex4Line({"1.0e+00", "2.0e+00", "3.0e+00", "4.0e+00"}) +
+      "> ION G12 LNAV\n"
+      "    2023 03 12 00 08 54 3.259629011154e-08 7.450580596924e-09-1.788139343262e-07\n" +
+      rinex4Line({"0.000000000000e+00", "1.351680000000e+05", "0.000000000000e+00",
+                  "-2.621440000000e+05"}) +
+      rinex4Line({"1.310720000000e+05"}) +
+      "> EPH G05 CNAV\n"
+      "G05 2023 03 12 01 30 00 9.0e+00 9.0e+00 9.0e+00\n" +
+      orbitLines(100, 9) +
+      "> EPH E11 INAV\n"
+      "E11 2023 03 12 01 30 00 9.0e+00 9.0e+00 9.0e+00\n" +
+      orbitLines(200, 7) +
+      "> EPH G05 LNAV\n"
+      "G05 2023 03 12 02 00 00-6.528543308377e-04 3.410605131648e-13 0.000000000000e+00\n" +
+      orbitLines(3, 7) +
+      "> ION G21 LNAV\n"
+      "    2023 03 12 23 41 24 1.0e-08 1.0e-08 1.0e-08\n" +
+      rinex4Line({"1.0e-08", "1.0e+05", "1.0e+05", "1.0e+05"}) + rinex4Line({"1.0e+05"}) +
+      "> ION E01 IFNV\n" + rinex4Line({"1.0e+00", "2.0e+00", "3.0e+00"}) + "> EOP G27 CNVX\n" +
+      rinex4Line({"1.0e+00", "2.0e+00", "3.0e+00"}) +
+      rinex4Line({"1.0e+00", "2.0e+00", "3.0e+00"}) + rinex4Line({"1.0e+00", "2.0e+00", "3.0e+00"});
+  LineReader in = makeLineReader(text);
+  NavigationReader reader;
+  ConversionError error;
+  ASSERT_TRUE(openNavigation(in, reader, error)) << error.message;
+  EXPECT_EQ(reader.header.majorVersion, 4);
+  EXPECT_FALSE(reader.header.hasIonAlpha);
+  ASSERT_TRUE(nextNavigationRecord(reader, error)) << error.message;
+  EXPECT_EQ(reader.record.prn, 5);
+  EXPECT_EQ(reader.record.hour, 2);
+  // Header 1-3, STO 4-6, ION 7-10, CNAV 11-21, Galileo 22-30, the "> EPH G05 LNAV" line 31.
+  EXPECT_EQ(reader.record.line, 32);
+  EXPECT_EQ(reader.record.values[0], -6.528543308377e-04);
+  EXPECT_EQ(reader.record.values[3], 3.0);
+  EXPECT_EQ(reader.record.values[30], 30.0);
+  EXPECT_FALSE(nextNavigationRecord(reader, error));
+  EXPECT_EQ(error.message, "");
+  EXPECT_EQ(reader.recordsRead, 1);
+  EXPECT_EQ(reader.otherGpsMessages, 1);
+  EXPECT_EQ(reader.otherSystemRecords, 1);
+  EXPECT_EQ(reader.timeOffsetRecords, 1);
+  EXPECT_EQ(reader.earthOrientationRecords, 1);
+  EXPECT_EQ(reader.ionosphereRecordsSkipped, 2);
+  ASSERT_TRUE(reader.header.hasIonAlpha && reader.header.hasIonBeta);
+  const double alpha[4] = {3.259629011154e-08, 7.450580596924e-09, -1.788139343262e-07, 0.0};
+  const double beta[4] = {1.351680000000e+05, 0.0, -2.621440000000e+05, 1.310720000000e+05};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(reader.header.ionAlpha[k], alpha[k]) << k;
+    EXPECT_EQ(reader.header.ionBeta[k], beta[k]) << k;
+  }
+}
+
+// A RINEX 4 record line that does not begin with "> " and its type is refused at its line.
+TEST(NavigationReader, Rinex4LineOutsideARecordIsRefusedAtItsLine) {
+  const std::string header =
+      headerLine("     4.00           N: GNSS NAV DATA    M: MIXED", "RINEX VERSION / TYPE") +
+      headerLine("", "END OF HEADER");
+  struct Case {
+    const char* label;
+    std::string body;
+    long line;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"a RINEX 3 record", "G05 2023 03 12 02 00 00 1.0e+00 1.0e+00 1.0e+00\n", 3,
+       "registro RINEX 4 esperado"},
+      {"an unknown type", "> ALM G05 LNAV\n", 3, "tipo de registro RINEX 4 desconhecido: 'ALM'"},
+      {"an ephemeris without its lines", "> EPH G05 LNAV\n", 3, "registro EPH sem linhas"},
+      {"a cut ionosphere record", "> ION G05 LNAV\n    2023 03 12 00 08 54 1.0e-08\n", 4,
+       "coeficiente ilegivel no registro ION"},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.label);
+    const std::string text = header + row.body;
+    LineReader in = makeLineReader(text);
+    NavigationReader reader;
+    ConversionError error;
+    ASSERT_TRUE(openNavigation(in, reader, error)) << error.message;
+    EXPECT_FALSE(nextNavigationRecord(reader, error));
+    EXPECT_EQ(error.line, row.line);
+    EXPECT_NE(error.message.find(row.message), std::string::npos) << error.message;
+  }
+}
+
+// RINEX 4 observation files are RINEX 3's records under another version number.
+TEST(ObservationReader, Rinex4IsReadAsRinex3) {
+  const std::string text =
+      headerLine("     4.01           OBSERVATION DATA    M", "RINEX VERSION / TYPE") +
+      headerLine("        1.0000        2.0000        3.0000", "APPROX POSITION XYZ") +
+      headerLine("G    2 C1C L1C", "SYS / # / OBS TYPES") + headerLine("", "END OF HEADER") +
+      "> 2024 04 01 08 31 16.4430000  0  1\n"
+      "G05  23000001.111   120000000.222\n";
+  LineReader in = makeLineReader(text);
+  ObservationReader reader;
+  ConversionError error;
+  ASSERT_TRUE(openObservations(in, ObservationOptions(), reader, error)) << error.message;
+  EXPECT_EQ(reader.header.versionText, "4.01");
+  EXPECT_EQ(reader.header.majorVersion, 3);
+  ASSERT_TRUE(nextObservationEpoch(reader, error)) << error.message;
+  ASSERT_EQ(reader.epoch.chosen.size(), 1u);
+  EXPECT_EQ(reader.epoch.chosen[0]->prn, 5);
+  EXPECT_EQ(reader.epoch.second, 16.443);
 }
 
 TEST(NavigationReader, RecordsInTheStoresLayoutAndTheIonosphere) {
