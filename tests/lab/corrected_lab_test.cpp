@@ -565,4 +565,32 @@ TEST(EpochSourceTest, CivilL2CodeWherePTwoIsBlank) {
   }
 }
 
+TEST(EpochSourceTest, AMalformedEpochIsLeftOutAndTheNextRead) {
+  // RINEX 3.02: a good epoch, one with flag 9, one that lists three satellites but has two
+  // (the next epoch's line comes third), then a good one. Each bad epoch costs itself only.
+  std::string t;
+  t += header("     3.02           OBSERVATION DATA    G", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("G    1 C1C", "SYS / # / OBS TYPES");
+  t += header("", "END OF HEADER");
+  t += "> 2014 10 31 20 28 00.0000000  0  2\nG05  21000001.125\nG07  22000001.125\n";
+  t += "> 2014 10 31 20 28 15.0000000  9  2\nG05  21000002.125\nG07  22000002.125\n";
+  t += "> 2014 10 31 20 28 30.0000000  0  3\nG05  21000003.125\nG07  22000003.125\n";
+  t += "> 2014 10 31 20 28 45.0000000  0  2\nG05  21000004.125\nG07  22000004.125\n";
+  LineReader in = makeLineReader(std::string_view(t));
+  EpochSource source;
+  ConversionError error;
+  ASSERT_TRUE(openEpochSource(in, ObservationOptions{}, 0, source, error)) << error.message;
+  std::vector<double> seconds;
+  MeasurementEpoch epoch;
+  while (readEpoch(source, epoch, error)) seconds.push_back(epoch.calendar.second);
+  EXPECT_TRUE(error.message.empty()) << error.message;
+  EXPECT_EQ(seconds, (std::vector<double>{0.0, 45.0}));
+  EXPECT_EQ(source.reader.counts.malformedEpochs, 2);
+  ASSERT_EQ(source.reader.warnings.size(), 2u);
+  EXPECT_EQ(source.reader.warnings[0].line, 8);   // the flag's epoch line
+  EXPECT_EQ(source.reader.warnings[1].line, 14);  // the line that is the next epoch's
+  EXPECT_NE(source.reader.warnings[0].message.find("epoca deixada de fora"), std::string::npos);
+}
+
 }  // namespace
