@@ -22,7 +22,8 @@ constexpr OptionRule kOptions[] = {
     {"--epocas", 1},  {"--referencia", 3},    {"--modelo", 1},   {"--resumo", 0},
     {"--csv", 1},     {"--grafico", 1},       {"--kml", 1},      {"--ionosfera", 1},
     {"--sem", 1},     {"--mascara", 1},       {"--raim", 0},     {"--orcamento", 0},
-    {"--detalhe", 1}, {"--significancia", 1}, {"--pdop-max", 1},
+    {"--detalhe", 1}, {"--significancia", 1}, {"--pdop-max", 1}, {"--relatorio", 1},
+    {"--tabela", 1},  {"--escala-comum", 0},
 };
 
 const OptionRule* findOption(const std::string& name) {
@@ -155,6 +156,8 @@ bool takeOption(const std::string& name, const std::vector<std::string>& values,
     options.summaryOnly = true;
   } else if (name == "--orcamento") {
     options.budget = true;
+  } else if (name == "--escala-comum") {
+    options.commonScale = true;
   } else if (value.empty()) {
     message = "nome de arquivo vazio em " + name;
     return false;
@@ -162,6 +165,10 @@ bool takeOption(const std::string& name, const std::vector<std::string>& values,
     options.csvPath = value;
   } else if (name == "--grafico") {
     options.svgPath = value;
+  } else if (name == "--relatorio") {
+    options.reportPath = value;
+  } else if (name == "--tabela") {
+    options.tablePath = value;
   } else {
     options.kmlPath = value;
   }
@@ -300,6 +307,13 @@ std::string labUsageText() {
       "                      altura e relogio\n"
       "  --grafico ARQ.svg   E, N e U no tempo, dispersao horizontal e satelites\n"
       "  --kml ARQ.kml       as posicoes como trilha KML\n"
+      "  --relatorio ARQ.html  o relatorio da execucao: uma pagina HTML completa\n"
+      "                      (cabecalho, resumo, E/N/U, dispersao, satelites, DOP,\n"
+      "                      ceu, residuos, orcamento e detalhe quando pedidos)\n"
+      "  --escala-comum      no relatorio, E, N e U numa mesma escala\n"
+      "  --tabela ARQ.csv    acrescenta a ARQ uma linha com o resumo da execucao\n"
+      "                      (o cabecalho so quando o arquivo e novo); execucoes\n"
+      "                      simultaneas nunca misturam linhas\n"
       "\n"
       "Estados: ok; indeterminada (menos de 4 satelites); sem efemeride (menos de 4\n"
       "satelites com efemeride a ate 2 horas); sem convergencia (10 iteracoes);\n"

@@ -18,6 +18,9 @@ struct LabOptions {
   std::string csvPath;
   std::string svgPath;
   std::string kmlPath;
+  std::string reportPath;             // --relatorio, the HTML page
+  std::string tablePath;              // --tabela, the CSV a row per run is appended to
+  bool commonScale = false;           // --escala-comum: E, N and U of the report on one scale
   CorrectedSettings corrected;        // the corrected model's choices
   bool correctedOptionGiven = false;  // one of them was given
   bool budget = false;                // --orcamento

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
 const char* useName(SatelliteUse use) {
   switch (use) {
     case SatelliteUse::used:
@@ -21,6 +19,8 @@ const char* useName(SatelliteUse use) {
   }
   return "";
 }
+
+namespace {
 
 void writeValue(std::FILE* out, const char* format, int width, double value) {
   if (std::isfinite(value)) {

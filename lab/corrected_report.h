@@ -8,6 +8,9 @@
 
 // The corrected model's own lines of the epoch table.
 
+// How a satellite took part, as the listings write it ("usado", "abaixo da mascara", ...).
+const char* useName(SatelliteUse use);
+
 // The detail rows of one epoch: every satellite at every iteration.
 void writeSatelliteDetail(std::FILE* out, long epochNumber, const MeasurementEpoch& epoch,
                           const std::vector<SatelliteDetail>& detail,

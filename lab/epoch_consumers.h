@@ -149,6 +149,7 @@ class BudgetConsumer : public EpochConsumer {
   void take(const SolvedEpoch& epoch) override;
   bool good() const override { return budgetGood(budget_); }
   void finish() override;
+  const ErrorBudget& budget() const { return budget_; }
 
  private:
   std::FILE* out_;

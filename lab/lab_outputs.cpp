@@ -3,7 +3,8 @@
 #include <string>
 
 bool checkOutputTargets(const LabOptions& options, std::FILE* err) {
-  const std::string* targets[] = {&options.csvPath, &options.svgPath, &options.kmlPath};
+  const std::string* targets[] = {&options.csvPath, &options.svgPath, &options.kmlPath,
+                                  &options.reportPath, &options.tablePath};
   for (const std::string* target : targets) {
     if (target->empty()) continue;
     bool input = sameFile(*target, options.observationPath);
@@ -26,9 +27,11 @@ bool checkOutputTargets(const LabOptions& options, std::FILE* err) {
 }
 
 bool openLabOutputs(const LabOptions& options, LabOutputs& outputs, std::FILE* err) {
-  const std::pair<const std::string*, OutputFile*> wanted[] = {{&options.csvPath, &outputs.csv},
-                                                               {&options.svgPath, &outputs.svg},
-                                                               {&options.kmlPath, &outputs.kml}};
+  const std::pair<const std::string*, OutputFile*> wanted[] = {
+      {&options.csvPath, &outputs.csv},
+      {&options.svgPath, &outputs.svg},
+      {&options.kmlPath, &outputs.kml},
+      {&options.reportPath, &outputs.html}};
   for (const auto& [path, file] : wanted) {
     if (path->empty()) continue;
     if (!openOutputFile(*path, *file)) {
@@ -42,7 +45,7 @@ bool openLabOutputs(const LabOptions& options, LabOutputs& outputs, std::FILE* e
 
 bool placeLabOutputs(LabOutputs& outputs, std::FILE* err) {
   // Every output closed before any is renamed, so a failed write leaves none of them.
-  OutputFile* files[] = {&outputs.csv, &outputs.svg, &outputs.kml};
+  OutputFile* files[] = {&outputs.csv, &outputs.svg, &outputs.kml, &outputs.html};
   for (OutputFile* file : files) {
     if (!file->target.empty() && !closeOutputFile(*file)) {
       std::fprintf(err, "tavorin-lab: erro ao gravar %s; nada foi gravado\n", file->target.c_str());
@@ -64,4 +67,5 @@ void discardLabOutputs(LabOutputs& outputs) {
   discardOutputFile(outputs.csv);
   discardOutputFile(outputs.svg);
   discardOutputFile(outputs.kml);
+  discardOutputFile(outputs.html);
 }

@@ -5,10 +5,10 @@
 #include "lab/command_line.h"
 #include "output/output_file.h"
 
-// The files the options ask for (--csv, --grafico, --kml), each written beside its name and
-// placed only when the whole run succeeds.
+// The files the options ask for (--csv, --grafico, --kml, --relatorio), each written beside
+// its name and placed only when the whole run succeeds. (--tabela is appended to in place.)
 struct LabOutputs {
-  OutputFile csv, svg, kml;
+  OutputFile csv, svg, kml, html;
 };
 
 // False, with the message on err, when an output names an input or two outputs one file.

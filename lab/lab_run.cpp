@@ -13,10 +13,12 @@
 #include "lab/epoch_consumers.h"
 #include "lab/epoch_source.h"
 #include "lab/geodesy.h"
+#include "lab/html_report.h"
 #include "lab/lab_outputs.h"
 #include "lab/lab_report.h"
 #include "lab/navigation_input.h"
 #include "lab/positioning_model.h"
+#include "lab/run_table.h"
 
 namespace {
 
@@ -227,13 +229,34 @@ std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inp
   return text;
 }
 
+std::string baseName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+ReportHeader reportHeaderOf(const LabOptions& options, const PositioningModel& model,
+                            const LabInputs& inputs, const Reference& reference) {
+  ReportHeader header;
+  header.observation = baseName(options.observationPath);
+  for (const std::string& path : options.navigationPaths) {
+    header.navigation.push_back(baseName(path));
+  }
+  header.station = inputs.source.reader.header.markerName;
+  header.model = model.name;
+  header.options = runOptionsText(options);
+  char text[200];
+  std::snprintf(text, sizeof text, "X = %.3f  Y = %.3f  Z = %.3f m (%s)", reference.x, reference.y,
+                reference.z,
+                reference.fromHeader ? "posicao aproximada do cabecalho" : "--referencia");
+  header.reference = text;
+  header.version = "tavorin-lab " TAVORIN_VERSION;
+  return header;
+}
+
 // The consumers of the options, in the order their outputs come.
-std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& options,
-                                                          const PositioningModel& model,
-                                                          const LabInputs& inputs, ModelRuns& runs,
-                                                          const Reference& reference,
-                                                          LabOutputs& outputs, std::FILE* out,
-                                                          std::FILE* err) {
+std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
+    const LabOptions& options, const PositioningModel& model, const LabInputs& inputs,
+    ModelRuns& runs, const Reference& reference, LabOutputs& outputs, std::FILE* out,
+    std::FILE* err, const SummaryConsumer*& summaryOut) {
   std::vector<std::unique_ptr<EpochConsumer>> consumers;
   if (!options.summaryOnly) consumers.push_back(std::make_unique<TableConsumer>(out));
   if (options.detailEpoch > 0) {
@@ -253,15 +276,19 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
   auto summary = std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader,
                                                    std::move(corrected));
   const SummaryConsumer& points = *summary;
+  summaryOut = summary.get();
   consumers.push_back(std::move(summary));
   if (outputs.kml.file != nullptr) {
     // The document is named by the file's base name, as a map viewer lists it.
     const std::string base = std::filesystem::path(options.observationPath).filename().string();
     consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, base, reference, points));
   }
+  const BudgetConsumer* budget = nullptr;
   if (options.budget) {
-    consumers.push_back(
-        std::make_unique<BudgetConsumer>(out, options.corrected, runs, reference, model.teaching));
+    auto consumer =
+        std::make_unique<BudgetConsumer>(out, options.corrected, runs, reference, model.teaching);
+    budget = consumer.get();
+    consumers.push_back(std::move(consumer));
   }
   if (outputs.svg.file != nullptr) {
     const std::string name = std::filesystem::path(options.observationPath).filename().string();
@@ -270,6 +297,11 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(const LabOptions& opti
     consumers.push_back(std::make_unique<SvgConsumer>(
         outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model.name, reference,
         how));
+  }
+  if (outputs.html.file != nullptr) {
+    consumers.push_back(std::make_unique<ReportConsumer>(
+        outputs.html.file, reportHeaderOf(options, model, inputs, reference), points, budget,
+        runs.corrected, model.corrected, options.detailEpoch, options.commonScale));
   }
   return consumers;
 }
@@ -352,7 +384,9 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   const Reference reference = referenceOf(options, inputs.source);
   LabOutputs outputs;
   if (!openLabOutputs(options, outputs, err)) return kExitRefused;
-  const auto consumers = makeConsumers(options, model, inputs, runs, reference, outputs, out, err);
+  const SummaryConsumer* summary = nullptr;
+  const auto consumers =
+      makeConsumers(options, model, inputs, runs, reference, outputs, out, err, summary);
   for (const auto& consumer : consumers) consumer->start();
   ConversionError error;
   const long epochs =
@@ -376,5 +410,13 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
     discardLabOutputs(outputs);
     return kExitRefused;
   }
-  return placeLabOutputs(outputs, err) ? kExitSuccess : kExitRefused;
+  if (!placeLabOutputs(outputs, err)) return kExitRefused;
+  if (!options.tablePath.empty() &&
+      !appendTableRow(options.tablePath, tableHeader(),
+                      tableRow(options, inputs.source.reader.header.markerName, summary->points(),
+                               summary->summary(), model.name),
+                      err)) {
+    return kExitRefused;
+  }
+  return kExitSuccess;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "plot/plot.h"
+
 namespace {
 
 constexpr double kWidth = 960.0;
@@ -12,143 +14,29 @@ constexpr double kRight = 930.0;
 constexpr int kDrawAllLimit = 2000;
 constexpr int kScatterLimit = 3000;
 
-struct Box {
-  double left, top, width, height;
-  double minX, maxX, minY, maxY;  // data range
-  double px(double x) const { return left + (x - minX) / (maxX - minX) * width; }
-  double py(double y) const { return top + height - (y - minY) / (maxY - minY) * height; }
-};
-
-std::string escapeText(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '&')
-      escaped += "&amp;";
-    else if (c == '<')
-      escaped += "&lt;";
-    else if (c == '>')
-      escaped += "&gt;";
-    else if (c == '"')
-      escaped += "&quot;";
-    else
-      escaped += (c >= 0x20 && c < 0x7f) ? c : '?';
-  }
-  return escaped;
-}
-
-// GPS time of day of an instant, as HH:MM or HH:MM:SS.
-std::string timeLabel(double t, bool seconds) {
-  double day = std::fmod(t, 86400.0);
-  if (day < 0.0) day += 86400.0;
-  const long whole = static_cast<long>(std::floor(day + 0.5)) % 86400;
-  char text[16];
-  if (seconds) {
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
-                  whole % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 3600, whole / 60 % 60);
-  }
-  return text;
-}
-
-double chooseTimeStep(double span) {
-  const double steps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
-                          600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
-  for (double step : steps) {
-    if (span / step <= 8.0) return step;
-  }
-  return std::ceil(span / 8.0 / 86400.0) * 86400.0;
-}
-
-std::string numberLabel(double value, double step) {
-  char text[32];
-  const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step * 1e-6 ? 0.0 : value);
-  return text;
-}
-
-void writeFrame(std::FILE* out, const Box& box) {
-  std::fprintf(out,
-               "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#ffffff\" "
-               "stroke=\"#000000\"/>\n",
-               box.left, box.top, box.width, box.height);
-}
-
-void writeValueTicks(std::FILE* out, const Box& box, const char* unitLabel) {
-  const double step = chooseTickStep(box.maxY - box.minY, 6);
-  for (double v = std::ceil(box.minY / step) * step; v <= box.maxY + step * 1e-9; v += step) {
-    const double y = box.py(v);
-    std::fprintf(out,
-                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
-                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#000000\"/>\n"
-                 "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
-                 box.left, y, box.left + box.width, y, box.left - 5, y, box.left, y, box.left - 8,
-                 y + 4, numberLabel(v, step).c_str());
-  }
-  std::fprintf(out,
-               "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" "
-               "transform=\"rotate(-90 %.1f %.1f)\">%s</text>\n",
-               box.left - 62, box.top + box.height / 2, box.left - 62, box.top + box.height / 2,
-               unitLabel);
-}
-
-void writeTimeTicks(std::FILE* out, const Box& box, bool labels) {
-  const double step = chooseTimeStep(box.maxX - box.minX);
-  for (double t = std::ceil(box.minX / step) * step; t <= box.maxX + 1e-6; t += step) {
-    const double x = box.px(t);
-    std::fprintf(out,
-                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
-                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#000000\"/>\n",
-                 x, box.top, x, box.top + box.height, x, box.top + box.height, x,
-                 box.top + box.height + 5);
-    if (labels) {
-      std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", x,
-                   box.top + box.height + 18, timeLabel(t, step < 60.0).c_str());
-    }
-  }
-}
+using Box = PlotBox;
 
 // The ok epochs of one quantity as polylines broken where an epoch has no position; past
 // kDrawAllLimit epochs, the extremes of each pixel column.
 void writeSeries(std::FILE* out, const Box& box, const EpochLog& log, PointValue value,
                  const char* colour) {
   std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\">\n", colour);
-  bool open = false;
   if (log.size() <= kDrawAllLimit) {
+    PolylineWriter line(out);
     log.forEach([&](const EpochPoint& p) {
       if (p.status != EpochStatus::ok) {
-        if (open) std::fputs("\"/>\n", out);
-        open = false;
+        line.gap();
         return;
       }
-      std::fprintf(out, "%s%.1f,%.1f", open ? " " : "<polyline points=\"", box.px(p.time),
-                   box.py(value(p)));
-      open = true;
+      line.point(box.px(p.time), box.py(value(p)));
     });
   } else {
-    const int columns = static_cast<int>(box.width);
-    std::vector<double> low(columns, NAN), high(columns, NAN);
+    ColumnExtremes extremes(static_cast<int>(box.width), box.minX, box.maxX);
     log.forEach([&](const EpochPoint& p) {
-      if (p.status != EpochStatus::ok) return;
-      int c = static_cast<int>((p.time - box.minX) / (box.maxX - box.minX) * (columns - 1));
-      c = std::clamp(c, 0, columns - 1);
-      const double v = value(p);
-      if (!(low[c] <= v)) low[c] = v;
-      if (!(high[c] >= v)) high[c] = v;
+      if (p.status == EpochStatus::ok) extremes.add(p.time, value(p));
     });
-    for (int c = 0; c < columns; ++c) {
-      if (std::isnan(low[c])) {
-        if (open) std::fputs("\"/>\n", out);
-        open = false;
-        continue;
-      }
-      const double x = box.left + c;
-      std::fprintf(out, "%s%.1f,%.1f %.1f,%.1f", open ? " " : "<polyline points=\"", x,
-                   box.py(low[c]), x, box.py(high[c]));
-      open = true;
-    }
+    writeColumnExtremes(out, box, extremes);
   }
-  if (open) std::fputs("\"/>\n", out);
   std::fputs("</g>\n", out);
 }
 
@@ -160,10 +48,7 @@ void rangeOf(const EpochLog& log, PointValue value, double& low, double& high) {
     low = std::min(low, value(p));
     high = std::max(high, value(p));
   });
-  if (!(low <= high)) low = high = 0.0;
-  const double pad = std::max((high - low) * 0.08, 0.5);
-  low -= pad;
-  high += pad;
+  padRange(low, high);
 }
 
 void writeTimePanel(std::FILE* out, const EpochLog& log, double top, double t0, double t1,
@@ -175,20 +60,6 @@ void writeTimePanel(std::FILE* out, const EpochLog& log, double top, double t0, 
   writeTimeTicks(out, box, timeLabels);
   writeSeries(out, box, log, value, colour);
 }
-
-}  // namespace
-
-double chooseTickStep(double span, int maxTicks) {
-  if (!(span > 0.0) || !std::isfinite(span)) return 1.0;
-  const double raw = span / maxTicks;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
-    if (factor * power >= raw * (1.0 - 1e-9)) return factor * power;
-  }
-  return 10.0 * power;
-}
-
-namespace {
 
 // The satellites used, every epoch (every k-th past kDrawAllLimit), as steps.
 void writeSatellitePanel(std::FILE* out, const EpochLog& log, double t0, double t1) {
@@ -283,15 +154,15 @@ void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n"
                "<text x=\"%.1f\" y=\"24\" font-size=\"16\" font-weight=\"bold\">%s</text>\n"
                "<text x=\"%.1f\" y=\"42\">%s</text>\n",
-               kWidth, height, kWidth, height, kLeft, escapeText(title).c_str(), kLeft,
-               escapeText(referenceText).c_str());
+               kWidth, height, kWidth, height, kLeft, escapeMarkup(title).c_str(), kLeft,
+               escapeMarkup(referenceText).c_str());
   if (!datesText.empty()) {
     std::fprintf(out, "<text x=\"%.1f\" y=\"24\" text-anchor=\"end\">%s</text>\n", kRight,
-                 escapeText(datesText).c_str());
+                 escapeMarkup(datesText).c_str());
   }
   if (!optionsText.empty()) {
     std::fprintf(out, "<text x=\"10\" y=\"55\" font-size=\"9\">%s</text>\n",
-                 escapeText(optionsText).c_str());
+                 escapeMarkup(optionsText).c_str());
   }
   double t0 = 0.0, t1 = 1.0;
   if (log.size() > 0) {

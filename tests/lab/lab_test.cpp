@@ -385,17 +385,6 @@ TEST(Statistics, SummaryCountsStatusesAndKeepsOnlyOkEpochs) {
   EXPECT_DOUBLE_EQ(s.meanX, 4e6 + 1.5);
 }
 
-TEST(TickSteps, OneTwoFiveTimesAPowerOfTen) {
-  struct Case {
-    double span;
-    int ticks;
-    double step;
-  };
-  const Case cases[] = {{10.0, 5, 2.0}, {100.0, 5, 20.0}, {7.0, 6, 2.0},
-                        {0.3, 6, 0.05}, {1.0, 10, 0.1},   {80.0, 8, 10.0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(chooseTickStep(c.span, c.ticks), c.step) << c.span;
-}
-
 TEST(LabCommandLine, BothOptionFormsAndEveryValue) {
   LabOptions options;
   std::string message;
