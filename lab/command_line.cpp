@@ -319,6 +319,7 @@ std::string labUsageText() {
       "satelites com efemeride a ate 2 horas); sem convergencia (10 iteracoes);\n"
       "invalida (geometria singular); com o modelo completo, rejeitada (residuos:\n"
       "falha no teste de qui-quadrado; sem redundancia: 4 satelites, nada a testar;\n"
+      "confiabilidade: um erro que o teste nao veria moveria a posicao mais de 100 m;\n"
       "geometria: PDOP acima do limite). So as epocas ok entram nas estatisticas.\n"
       "\n"
       "Saida 0 em sucesso, 1 com uma entrada recusada (nada e gravado), 2 com um erro\n"

@@ -90,6 +90,8 @@ const char* rejectionName(Rejection rejection) {
       return " (geometria)";
     case Rejection::belowMask:
       return " (abaixo da mascara)";
+    case Rejection::reliability:
+      return " (confiabilidade)";
     case Rejection::none:
       break;
   }

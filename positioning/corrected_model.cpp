@@ -108,6 +108,34 @@ double chiSquareOf(const Fit& fit, const std::vector<double>& residual) {
   return sum;
 }
 
+// Baarda's external reliability: the largest position shift that an error in one range, of
+// the size the test finds with 80% power at 0.1% (noncentrality 17.07), would leave
+// behind. Infinite when a range has no redundancy at all (the normal matrix singular too).
+double computeUndetectedShift(const Fit& fit, const double normal[4][4]) {
+  constexpr double kNoncentrality = 17.07;
+  double inverse[4][4];
+  if (!invertNormal(normal, inverse)) return std::numeric_limits<double>::infinity();
+  double largest = 0.0;
+  for (int k = 0; k < fit.count; ++k) {
+    const Row& row = fit.rows[static_cast<std::size_t>(k)];
+    double column[4];
+    for (int r = 0; r < 4; ++r) {
+      column[r] = 0.0;
+      for (int c = 0; c < 4; ++c) column[r] += inverse[r][c] * row.a[c];
+    }
+    double q = 0.0;
+    for (int r = 0; r < 4; ++r) q += row.a[r] * column[r];
+    const double redundancy = 1.0 - row.weight * q;
+    if (!(redundancy > 1e-12)) return std::numeric_limits<double>::infinity();
+    const double bias = std::sqrt(row.variance * kNoncentrality / redundancy);  // m
+    const double scale = row.weight * bias;
+    const double shift =
+        std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2]) * scale;
+    if (shift > largest) largest = shift;
+  }
+  return largest;
+}
+
 void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const PreparedSatellite& s,
                SatelliteUse use) {
   if (detail == nullptr) return;
@@ -578,6 +606,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   }
   out.testStatistic = kNaN;
   out.testLimit = std::numeric_limits<double>::infinity();
+  out.undetectedShift = kNaN;
   if (options.solutionTest && out.status == CorrectedStatus::ok) {
     if (residualTest && fit.count == 4) {
       // Four satellites fit any four ranges, right or wrong: nothing tests them but a known
@@ -590,7 +619,17 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       computeResiduals(fit, update, residual);
       out.testStatistic = chiSquareOf(fit, residual);
       out.testLimit = chiSquareLimit(fit.count - 4, options.testProbability);
-      if (!(out.testStatistic <= out.testLimit)) out.rejection = Rejection::residuals;
+      if (!(out.testStatistic <= out.testLimit)) {
+        out.rejection = Rejection::residuals;
+      } else {
+        // Passing says little where redundancy is thin: one range's error the test would
+        // barely see may have carried the position far away, unless a known position is near.
+        const EcefPosition solved{x[0], x[1], x[2]};
+        out.undetectedShift = computeUndetectedShift(fit, normal);
+        if (!(out.undetectedShift <= kUntestedDistance) &&
+            !(computeRange(options.knownPosition, solved) <= kUntestedDistance))
+          out.rejection = Rejection::reliability;
+      }
     }
     if (out.rejection == Rejection::none && options.pdopLimit > 0.0 &&
         !(out.pdop <= options.pdopLimit))

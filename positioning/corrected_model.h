@@ -137,8 +137,10 @@ struct CorrectedOutcome {
   int excludedCount = 0;  // left out by the residual check
   SatelliteId excluded[kMaxExcluded] = {};
   Rejection rejection = Rejection::none;
-  double testStatistic = 0.0;  // sum of v^2 / variance; NaN when not tested
-  double testLimit = 0.0;      // its critical value; infinity without redundancy
+  double testStatistic = 0.0;    // sum of v^2 / variance; NaN when not tested
+  double testLimit = 0.0;        // its critical value; infinity without redundancy
+  double undetectedShift = 0.0;  // m, the largest shift an undetected range error leaves; NaN
+                                 // when not worked out
 };
 
 // An epoch's satellites with everything that does not depend on the receiver estimate:

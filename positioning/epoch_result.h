@@ -14,9 +14,11 @@ enum class EpochStatus {
 constexpr int kEpochStatusCount = 6;
 
 // Why a solution failed the test: its residuals against their a-priori variances, no
-// redundancy to test them with (4 satellites), or its geometry (PDOP over the limit); and
+// redundancy to test them with (4 satellites), too little for the test to guard the position
+// (an error it would miss could move it more than kUntestedDistance), or its geometry (PDOP
+// over the limit); and
 // why an epoch is underdetermined when the elevation mask left it too few satellites.
-enum class Rejection { none, residuals, noRedundancy, geometry, belowMask };
+enum class Rejection { none, residuals, noRedundancy, geometry, belowMask, reliability };
 
 // What a model tells about one epoch: a plain record every model fills the same way.
 // Without a position (underdetermined, noEphemeris, invalid) x, y, z and the clocks are NaN.

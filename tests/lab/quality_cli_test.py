@@ -60,14 +60,17 @@ class Quality(unittest.TestCase):
 
     def test_cold_start_receiver(self):
         # A receiver's first half hour after a cold start: 799 ok epochs once lay more than
-        # 1 km off. Four satellites cannot be tested and five with one degree of freedom
-        # fit a few wrong epochs; the test leaves one of some two thousand.
+        # 1 km off. Four satellites cannot be tested; five with one degree of freedom once
+        # passed a 13 km epoch (07:05:58) whose residuals fit, which the reliability check
+        # now rejects.
         obs = PEER / "16dBatt_no_interference_coldstart.obs.gz"
         nav = PEER / "16dBatt_no_interference_coldstart.nav.gz"
         result, rows = rows_of(obs, nav)
         self.assertEqual(result.returncode, 0, result.stderr)
-        far = [r for r in rows if r["estado"] == "ok" and distance(r) > 1000.0]
-        self.assertLessEqual(len(far), 1)
+        far = [r["hora"] for r in rows if r["estado"] == "ok" and distance(r) > 100.0]
+        self.assertEqual(far, [])
+        weak = [r for r in rows if r["estado"] == "rejeitada (confiabilidade)"]
+        self.assertTrue(any(r["hora"].startswith("07:05:57") for r in weak))
         self.assertGreater(sum(r["estado"] == "ok" for r in rows), 500)
 
     def test_broken_record_left_out(self):

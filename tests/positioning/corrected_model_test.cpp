@@ -435,6 +435,9 @@ TEST(CorrectedModelTest, ElevationMaskAndStatuses) {
   std::vector<double> sorted = sc.elevations;
   std::sort(sorted.begin(), sorted.end());
   CorrectedOptions masked = withEffects(effects);
+  // The five highest alone are too weakly redundant to vouch for themselves; the known
+  // position beside them does.
+  masked.knownPosition = {sc.receiver.x, sc.receiver.y, sc.receiver.z};
   masked.elevationMask = sorted[sorted.size() - 3] + 0.01;
   EXPECT_EQ(solve(sc, masked).outcome.status, CorrectedStatus::underdetermined);
   // A mask just above the third-lowest leaves the others, enough to solve.
@@ -566,6 +569,14 @@ TEST(CorrectedModelTest, SolutionTestRejectsWhatItCannotVouchFor) {
       {"four 150 m off it", 4, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::noRedundancy,
        150.0},
       {"four, no residual test", 4, 0.0, 0.0, 10.0, CorrectedStatus::ok, Rejection::none},
+      // Five ranges pass the test, but with one degree of freedom an error the test finds only
+      // four times in five (about 7 sigma on a weakly redundant range) would move this
+      // geometry's position some 240 m; six bring that under 40 m.
+      {"five satellites", 5, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::reliability},
+      {"five at the known position", 5, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none, 0.0},
+      {"five 150 m off it", 5, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::reliability,
+       150.0},
+      {"six satellites", 6, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none},
       // Any PDOP is at least 1/sqrt(3) of a unit vector's spread: 0.5 fails every epoch.
       {"pdop limit", 0, 0.0, 1e-3, 0.5, CorrectedStatus::rejected, Rejection::geometry},
   };
