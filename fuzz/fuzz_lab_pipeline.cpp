@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      "iterations out of range");
 
     const EpochResult full = solveCorrectedRunEpoch(corrected, epoch, nullptr);
-    const bool located = full.status == EpochStatus::ok || full.status == EpochStatus::notConverged;
+    const bool located = full.status == EpochStatus::ok ||
+                         full.status == EpochStatus::notConverged ||
+                         full.status == EpochStatus::rejected;
     fuzzing::require(full.satellitesUsed >= 0 && full.satellitesUsed <= full.satellitesObserved,
                      "corrected model: satellites used out of range");
     fuzzing::require(!located || (full.satellitesUsed >= 4 && std::isfinite(full.x) &&

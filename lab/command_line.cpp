@@ -18,11 +18,12 @@ struct OptionRule {
 };
 
 constexpr OptionRule kOptions[] = {
-    {"--codigo", 1},  {"--inicio", 1},     {"--fim", 1},    {"--intervalo", 1},
-    {"--epocas", 1},  {"--referencia", 3}, {"--modelo", 1}, {"--resumo", 0},
-    {"--csv", 1},     {"--grafico", 1},    {"--kml", 1},    {"--ionosfera", 1},
-    {"--sem", 1},     {"--mascara", 1},    {"--raim", 0},   {"--orcamento", 0},
-    {"--detalhe", 1}, {"--relatorio", 1},  {"--tabela", 1}, {"--escala-comum", 0},
+    {"--codigo", 1},  {"--inicio", 1},        {"--fim", 1},      {"--intervalo", 1},
+    {"--epocas", 1},  {"--referencia", 3},    {"--modelo", 1},   {"--resumo", 0},
+    {"--csv", 1},     {"--grafico", 1},       {"--kml", 1},      {"--ionosfera", 1},
+    {"--sem", 1},     {"--mascara", 1},       {"--raim", 0},     {"--orcamento", 0},
+    {"--detalhe", 1}, {"--significancia", 1}, {"--pdop-max", 1}, {"--relatorio", 1},
+    {"--tabela", 1},  {"--escala-comum", 0},
 };
 
 const OptionRule* findOption(const std::string& name) {
@@ -101,6 +102,21 @@ bool takeCorrectedOption(const std::string& name, const std::string& value, LabO
     corrected.elevationMask = mask;
   } else if (name == "--raim") {
     corrected.raim = true;
+  } else if (name == "--significancia") {
+    double probability = 0.0;
+    if (!readCoordinate(value, probability) || probability < 0.0 || !(probability < 0.5)) {
+      message = "significancia '" + value +
+                "' invalida: a probabilidade de falso alarme, de 0 (sem teste) a 0.5";
+      return false;
+    }
+    corrected.testProbability = probability;
+  } else if (name == "--pdop-max") {
+    double limit = 0.0;
+    if (!readCoordinate(value, limit) || limit < 0.0) {
+      message = "PDOP '" + value + "' invalido em --pdop-max: 0 (sem limite) ou mais";
+      return false;
+    }
+    corrected.pdopLimit = limit;
   } else if (!readCount(value, 1, 1000000000, options.detailEpoch)) {
     message = "epoca '" + value + "' invalida em --detalhe: um inteiro positivo";
     return false;
@@ -116,7 +132,7 @@ bool takeOption(const std::string& name, const std::vector<std::string>& values,
     return takeReadingOption(name, value, options.observation, message);
   }
   if (name == "--ionosfera" || name == "--sem" || name == "--mascara" || name == "--raim" ||
-      name == "--detalhe") {
+      name == "--detalhe" || name == "--significancia" || name == "--pdop-max") {
     return takeCorrectedOption(name, value, options, message);
   }
   if (name == "--referencia") {
@@ -274,7 +290,13 @@ std::string labUsageText() {
       "  --mascara GRAUS     com o modelo completo, satelites abaixo desta elevacao\n"
       "                      ficam de fora (padrao 0)\n"
       "  --raim              com o modelo completo, o pior satelite sai quando seu\n"
-      "                      residuo falha no teste (t de Student a 0,1%) e restam 5\n"
+      "                      residuo falha no teste (t de Student a 0,1%) e restam 5,\n"
+      "                      ou quando a epoca falha no qui-quadrado e restam 6\n"
+      "  --significancia P   com o modelo completo, o teste de qui-quadrado dos\n"
+      "                      residuos a probabilidade P de falso alarme (padrao 0.001;\n"
+      "                      0 sem teste)\n"
+      "  --pdop-max D        com o modelo completo, uma epoca com PDOP acima de D e\n"
+      "                      rejeitada (padrao 10; 0 sem limite)\n"
       "  --orcamento         depois do resumo, o orcamento de erros: os modelos\n"
       "                      didatico e completo, o completo sem cada efeito e cada\n"
       "                      efeito sozinho, contra a referencia\n"
@@ -295,7 +317,10 @@ std::string labUsageText() {
       "\n"
       "Estados: ok; indeterminada (menos de 4 satelites); sem efemeride (menos de 4\n"
       "satelites com efemeride a ate 2 horas); sem convergencia (10 iteracoes);\n"
-      "invalida (geometria singular). So as epocas ok entram nas estatisticas.\n"
+      "invalida (geometria singular); com o modelo completo, rejeitada (residuos:\n"
+      "falha no teste de qui-quadrado; sem redundancia: 4 satelites, nada a testar;\n"
+      "confiabilidade: um erro que o teste nao veria moveria a posicao mais de 100 m;\n"
+      "geometria: PDOP acima do limite). So as epocas ok entram nas estatisticas.\n"
       "\n"
       "Saida 0 em sucesso, 1 com uma entrada recusada (nada e gravado), 2 com um erro\n"
       "de uso.\n"

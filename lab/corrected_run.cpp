@@ -14,6 +14,8 @@ EpochStatus toEpochStatus(CorrectedStatus status) {
       return EpochStatus::noEphemeris;
     case CorrectedStatus::notConverged:
       return EpochStatus::notConverged;
+    case CorrectedStatus::rejected:
+      return EpochStatus::rejected;
     case CorrectedStatus::invalid:
       break;
   }
@@ -55,6 +57,10 @@ void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
   run.options.coefficients = coefficients;
   run.options.elevationMask = settings.elevationMask;
   run.options.raim = settings.raim;
+  run.options.testProbability = settings.testProbability;
+  run.options.pdopLimit = settings.pdopLimit;
+  run.options.solutionTest = settings.testProbability > 0.0 || settings.pdopLimit > 0.0;
+  if (plausibleApprox(approx)) run.options.knownPosition = approx;
   run.approx = approx;
   run.hasLast = false;
 }
@@ -77,14 +83,52 @@ EpochResult toEpochResult(const CorrectedOutcome& o) {
   r.satellitesObserved = o.satellitesObserved;
   r.satellitesUsed = o.satellitesUsed;
   r.pdop = o.pdop;
+  r.gdop = o.gdop;
+  r.hdop = o.hdop;
+  r.vdop = o.vdop;
   r.residualRms = o.residualRms;
   r.sigma = o.sigma;
   r.iterations = o.iterations;
+  r.rejection = o.rejection;
   return r;
 }
 
-EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& epoch,
+const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch& screened,
+                                    ScreenCounts& counts) {
+  const std::size_t n = in.satellites.size();
+  auto repeated = [&in, n](std::size_t i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const SatelliteId& a = in.satellites[j].satellite;
+      const SatelliteId& b = in.satellites[i].satellite;
+      if (j != i && a.system == b.system && a.number == b.number) return true;
+    }
+    return false;
+  };
+  auto keep = [&](std::size_t i) {
+    return isPossiblePseudorange(in.satellites[i].code) && !repeated(i);
+  };
+  bool all = true;
+  for (std::size_t i = 0; i < n && all; ++i) all = keep(i);
+  if (all) return in;
+  screened.time = in.time;
+  screened.calendar = in.calendar;
+  screened.flag = in.flag;
+  screened.satellites.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!isPossiblePseudorange(in.satellites[i].code)) {
+      ++counts.impossibleCodes;
+    } else if (repeated(i)) {
+      ++counts.repeatedSatellites;
+    } else {
+      screened.satellites.push_back(in.satellites[i]);
+    }
+  }
+  return screened;
+}
+
+EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& read,
                                    std::vector<SatelliteDetail>* detail) {
+  const MeasurementEpoch& epoch = screenEpoch(read, run.scratch, run.screened);
   const CorrectedOutcome outcome =
       solveCorrectedEpoch(epoch, run.index, run.options, startOf(run), detail, startClockOf(run));
   run.lastOutcome = outcome;

@@ -17,11 +17,25 @@ struct CorrectedSettings {
   unsigned effects = kAllEffects;  // --sem takes effects out
   double elevationMask = 0.0;      // deg
   bool raim = false;
+  double testProbability = 1e-3;  // of the chi-square test; 0 without it
+  double pdopLimit = 10.0;        // 0 without a limit
 };
 
 // Parses "sagnac,relatividade" into effect bits; false with a message naming the first
 // unknown name and listing the known ones.
 bool parseEffectList(const std::string& text, unsigned& effects, std::string& message);
+
+// What the run left out of the epochs before solving them.
+struct ScreenCounts {
+  long impossibleCodes = 0;     // pseudoranges outside isPossiblePseudorange
+  long repeatedSatellites = 0;  // satellites listed more than once in an epoch (each copy)
+};
+
+// The epoch without what no receiver can measure: impossible pseudoranges and satellites
+// listed twice (every copy, as nothing tells which is right). Returns in itself when there
+// is nothing to leave out, else screened, filled.
+const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch& screened,
+                                    ScreenCounts& counts);
 
 // The run's state: the navigation store indexed, the options, the last solution.
 struct CorrectedRun {
@@ -32,6 +46,8 @@ struct CorrectedRun {
   EcefPosition last{0.0, 0.0, 0.0};  // the previous epoch's solution, the next start
   double lastClock = 0.0;            // m, its receiver clock
   CorrectedOutcome lastOutcome;      // of the last epoch solved
+  ScreenCounts screened;             // of every epoch solved
+  MeasurementEpoch scratch;          // the last screened epoch
 };
 
 // Indexes the store (which must outlive the run) and sets the options; approx is the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -52,9 +53,15 @@ class CsvConsumer : public EpochConsumer {
   std::FILE* file_;
 };
 
+class SummaryConsumer;
+
+// The KML file: a placemark per ok epoch as they come, then the reference, the mean position
+// and the track, drawn from the summary's points (so nothing grows in memory).
 class KmlConsumer : public EpochConsumer {
  public:
-  KmlConsumer(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  KmlConsumer(std::FILE* file, std::string name, const Reference& reference,
+              const SummaryConsumer& summary)
+      : file_(file), name_(std::move(name)), reference_(reference), summary_(summary) {}
   void start() override;
   void take(const SolvedEpoch& epoch) override;
   void finish() override;
@@ -62,15 +69,34 @@ class KmlConsumer : public EpochConsumer {
  private:
   std::FILE* file_;
   std::string name_;
+  Reference reference_;
+  const SummaryConsumer& summary_;
+  PositionSums sums_;
+};
+
+// What the corrected model's summary says besides the statistics: how it was set, what RAIM
+// and the screening of records and epochs left out.
+struct CorrectedSummary {
+  bool tested = false;      // the solutions are tested: rejeitada is counted
+  std::string description;  // how the model was set, one line
+  bool raim = false;
+  const ScreenCounts* screened = nullptr;  // of the run, read at the end
+  long impossibleRecords = 0;
 };
 
 // Every epoch's point (kept in a temporary file) and the sums of the positions; at the end
 // the summary and what the reader left out, on standard output.
 class SummaryConsumer : public EpochConsumer {
  public:
+  // corrected: what the corrected model's summary adds (none for the teaching model).
   SummaryConsumer(std::FILE* out, const Reference& reference, const char* modelName,
-                  const ObservationReader& reader)
-      : out_(out), reference_(reference), modelName_(modelName), reader_(reader) {}
+                  const ObservationReader& reader,
+                  std::unique_ptr<CorrectedSummary> corrected = nullptr)
+      : out_(out),
+        reference_(reference),
+        modelName_(modelName),
+        reader_(reader),
+        corrected_(std::move(corrected)) {}
   void take(const SolvedEpoch& epoch) override;
   bool good() const override { return points_.good(); }
   void finish() override;
@@ -83,6 +109,9 @@ class SummaryConsumer : public EpochConsumer {
   Reference reference_;
   const char* modelName_;
   const ObservationReader& reader_;
+  std::unique_ptr<CorrectedSummary> corrected_;
+  long raimEpochs_ = 0;      // epochs RAIM left a satellite out of
+  long raimSatellites_ = 0;  // satellites it left out
   EpochLog points_;
   PositionSums sums_;
   LabSummary summary_;
@@ -91,10 +120,15 @@ class SummaryConsumer : public EpochConsumer {
 // The picture, from the summary's points; its finish must come after the summary's.
 class SvgConsumer : public EpochConsumer {
  public:
+  // options: how the run was set, after the epochs' dates in the title block.
   SvgConsumer(std::FILE* file, const SummaryConsumer& summary, std::string title,
-              const Reference& reference)
-      : file_(file), summary_(summary), title_(std::move(title)), reference_(reference) {}
-  void take(const SolvedEpoch&) override {}
+              const Reference& reference, std::string options = std::string())
+      : file_(file),
+        summary_(summary),
+        title_(std::move(title)),
+        reference_(reference),
+        options_(std::move(options)) {}
+  void take(const SolvedEpoch& epoch) override;
   void finish() override;
 
  private:
@@ -102,6 +136,9 @@ class SvgConsumer : public EpochConsumer {
   const SummaryConsumer& summary_;
   std::string title_;
   Reference reference_;
+  std::string options_;
+  long epochs_ = 0;
+  EpochCalendar first_{}, last_{};
 };
 
 // The error budget of --orcamento, after the summary.

@@ -25,21 +25,36 @@ std::string relatedType(const ObservationReader& reader, char kind) {
   return std::find(types.begin(), types.end(), type) != types.end() ? type : std::string();
 }
 
+// The file's L2 civil code type (C2 in RINEX 2, C2L, C2X or C2S in RINEX 3), or empty.
+std::string civilL2Type(const ObservationReader& reader) {
+  const std::vector<std::string>& types = reader.header.types;
+  for (const char* type : {"C2", "C2L", "C2X", "C2S"}) {
+    if (type != reader.codeType && std::find(types.begin(), types.end(), type) != types.end())
+      return type;
+  }
+  return {};
+}
+
 // Puts the values asked for into the reader's slots: the code first, then the second code,
 // phase, Doppler and strength asked for. False when they do not fit.
 bool chooseValues(EpochSource& source, const MeasurementChoice& choice, ConversionError& error) {
   ObservationReader& reader = source.reader;
-  const std::string second = source.hasSecondCode ? reader.slotTypes[reader.p2Slot] : "";
+  const bool p2 = source.hasSecondCode && reader.p2Slot >= 0;
+  const std::string second = p2 ? reader.slotTypes[reader.p2Slot] : "";
+  const std::string civil = source.hasSecondCode ? civilL2Type(reader) : "";
   std::vector<std::string> types = {reader.codeType};
   const auto add = [&types](bool asked, const std::string& type) {
     if (!asked) return -1;
     types.push_back(type);
     return static_cast<int>(types.size()) - 1;
   };
-  const int secondSlot = add(source.hasSecondCode, second);
+  const int secondSlot = add(p2, second);
   const int phase = add(choice.phase, relatedType(reader, 'L'));
   const int doppler = add(choice.doppler, relatedType(reader, 'D'));
   const int strength = add(choice.strength, relatedType(reader, 'S'));
+  // C2 only where it fits beside what was asked for.
+  const int civilSlot =
+      add(!civil.empty() && types.size() < static_cast<std::size_t>(kMaxSlots), civil);
   if (types.size() > static_cast<std::size_t>(kMaxSlots)) {
     error = ConversionError{
         0, "valores demais por satelite: no maximo " + std::to_string(kMaxSlots) + " com o codigo"};
@@ -48,6 +63,7 @@ bool chooseValues(EpochSource& source, const MeasurementChoice& choice, Conversi
   chooseSlots(reader, types, 0);
   const auto slotOf = [&types](int slot) { return slot >= 0 && !types[slot].empty() ? slot : -1; };
   source.secondCodeSlot = slotOf(secondSlot);
+  source.civilL2Slot = slotOf(civilSlot);
   source.phaseSlot = slotOf(phase);
   source.dopplerSlot = slotOf(doppler);
   source.strengthSlot = slotOf(strength);
@@ -64,9 +80,10 @@ bool openEpochSource(LineReader& in, const ObservationOptions& options, int capa
   const ObservationHeader& header = source.reader.header;
   source.hasApprox = header.hasApprox;
   for (int k = 0; k < 3; ++k) source.approx[k] = header.approx[k];
-  source.hasSecondCode = options.fourthType == "P2" && source.reader.p2Slot >= 0;
+  const bool civil = options.fourthType == "P2" && !civilL2Type(source.reader).empty();
+  source.hasSecondCode = options.fourthType == "P2" && (source.reader.p2Slot >= 0 || civil);
   source.secondCodeSlot = source.hasSecondCode ? source.reader.p2Slot : -1;
-  if (!choice.phase && !choice.doppler && !choice.strength) return true;
+  if (!choice.phase && !choice.doppler && !choice.strength && !civil) return true;
   return chooseValues(source, choice, error);
 }
 
@@ -92,6 +109,7 @@ bool readEpoch(EpochSource& source, MeasurementEpoch& epoch, ConversionError& er
     // The code as written: the reader gives out only satellites that have it.
     m.code = slotValue(satellite, source.reader.codeSlot);
     m.secondCode = valueOrNaN(satellite, source.secondCodeSlot);
+    if (std::isnan(m.secondCode)) m.secondCode = valueOrNaN(satellite, source.civilL2Slot);
     m.phase = valueOrNaN(satellite, source.phaseSlot);
     m.doppler = valueOrNaN(satellite, source.dopplerSlot);
     m.strength = valueOrNaN(satellite, source.strengthSlot);

@@ -24,6 +24,7 @@ struct EpochSource {
   bool hasSecondCode = false;          // ObservationOptions::fourthType (P2) is in the file
   // The reader's slot of each value, -1 where the file lacks it or it was not asked for.
   int secondCodeSlot = -1;
+  int civilL2Slot = -1;  // the L2 civil code (C2), the second code where P2 is blank
   int phaseSlot = -1;
   int dopplerSlot = -1;
   int strengthSlot = -1;

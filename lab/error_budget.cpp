@@ -76,7 +76,11 @@ void addBudgetEpoch(ErrorBudget& budget, const CorrectedRun& run, TeachingRun& t
   ++budget.epochs;
   // One preparation for every variant: the orbits with both sets of constants.
   PreparedEpoch prepared;
-  prepareEpoch(epoch, run.index, kGpsOrbit | kTeachingOrbit, prepared);
+  // The corrected variants take the epoch as the run does, without what no receiver measures.
+  MeasurementEpoch screened;
+  ScreenCounts ignored;
+  prepareEpoch(screenEpoch(epoch, screened, ignored), run.index, kGpsOrbit | kTeachingOrbit,
+               prepared);
   const EcefPosition start = startOf(run);
   const double startClock = startClockOf(run);
   const double time = computeGpsSeconds(epoch.time);
@@ -96,6 +100,8 @@ void addBudgetEpoch(ErrorBudget& budget, const CorrectedRun& run, TeachingRun& t
       CorrectedOptions options = run.options;
       options.effects = variant.effects;
       options.quality = false;
+      // The budget measures what each effect moves, so no variant's epochs are tested away.
+      options.solutionTest = false;
       o = solvePreparedEpoch(prepared, options, start, nullptr, startClock, &shared);
     }
     EastNorthUp enu{};

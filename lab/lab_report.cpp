@@ -80,8 +80,27 @@ void writeStatisticsRow(std::FILE* out, const char* name, const ComponentStatist
 
 }  // namespace
 
+const char* rejectionName(Rejection rejection) {
+  switch (rejection) {
+    case Rejection::residuals:
+      return " (residuos)";
+    case Rejection::noRedundancy:
+      return " (sem redundancia)";
+    case Rejection::geometry:
+      return " (geometria)";
+    case Rejection::belowMask:
+      return " (abaixo da mascara)";
+    case Rejection::reliability:
+      return " (confiabilidade)";
+    case Rejection::none:
+      break;
+  }
+  return "";
+}
+
 bool hasPosition(EpochStatus status) {
-  return status == EpochStatus::ok || status == EpochStatus::notConverged;
+  return status == EpochStatus::ok || status == EpochStatus::notConverged ||
+         status == EpochStatus::rejected;
 }
 
 void writeEpochHeading(std::FILE* out) {
@@ -95,7 +114,7 @@ void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochRe
                     const EastNorthUp& enu) {
   const EpochCalendar& e = epoch.calendar;
   // The whole line gathered, then one write: every conversion's room, the status and blanks.
-  char line[8 * number_format::kMaxConversion + 64];
+  char line[8 * number_format::kMaxConversion + 96];
   char* p = writeInteger(line, epoch.time.week, 6);
   *p++ = ' ';
   p = number_format::fixed(p, epoch.time.secondsOfWeek, 3, 11);
@@ -125,15 +144,18 @@ void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochRe
   p = writeInteger(p, outcome.iterations, 2);
   *p++ = ' ';
   for (const char* name = statusName(outcome.status); *name != '\0'; ++name) *p++ = *name;
+  for (const char* why = rejectionName(outcome.rejection); *why != '\0'; ++why) *p++ = *why;
   *p++ = '\n';
   std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
 }
 
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
-                  const char* modelName) {
+                  const char* modelName, bool tested) {
   std::fprintf(out, "Resumo: %ld epocas, modelo %s\n", summary.epochs, modelName);
   std::fputs("Estados:", out);
-  for (int k = 0; k < kEpochStatusCount; ++k) {
+  // An untested model has no rejeitada to count.
+  const int statuses = tested ? kEpochStatusCount : kEpochStatusCount - 1;
+  for (int k = 0; k < statuses; ++k) {
     std::fprintf(out, "%s %s %ld", k == 0 ? "" : ",", statusName(static_cast<EpochStatus>(k)),
                  summary.byStatus[k]);
   }
@@ -174,6 +196,7 @@ void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const ch
       {counts.epochsWithoutCode, "epocas sem satelite com o codigo"},
       {counts.events, "eventos (flags 2 a 5)"},
       {counts.cycleSlipEpochs, "registros de perda de ciclo (flag 6)"},
+      {counts.malformedEpochs, "epocas com linhas ilegiveis"},
   };
   bool any = false;
   for (const auto& item : items) {
@@ -189,7 +212,7 @@ void writeCsvHeading(std::FILE* out) {
   std::fputs(
       "semana,segundos_semana,data,hora,satelites_observados,satelites_usados,pdop,"
       "rms_residuos_m,sigma_m,leste_m,norte_m,cima_m,iteracoes,estado,x_m,y_m,z_m,"
-      "latitude_graus,longitude_graus,altura_m,relogio_s\n",
+      "latitude_graus,longitude_graus,altura_m,relogio_s,tempo_gps,gdop,hdop,vdop\n",
       out);
 }
 
@@ -207,7 +230,8 @@ void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResul
   writeCsvNumber(out, "%.3f", positioned ? enu.east : none);
   writeCsvNumber(out, "%.3f", positioned ? enu.north : none);
   writeCsvNumber(out, "%.3f", positioned ? enu.up : none);
-  std::fprintf(out, ",%d,%s", outcome.iterations, statusName(outcome.status));
+  std::fprintf(out, ",%d,%s%s", outcome.iterations, statusName(outcome.status),
+               rejectionName(outcome.rejection));
   writeCsvNumber(out, "%.3f", positioned ? outcome.x : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.y : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.z : none);
@@ -217,15 +241,20 @@ void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResul
   writeCsvNumber(out, "%.9f", g.longitude * kDegreesPerRadian);
   writeCsvNumber(out, "%.3f", g.height);
   writeCsvNumber(out, "%.9e", positioned ? outcome.receiverClockOffset : none);
+  // The epoch's GPS time in ISO 8601 (no zone: GPS time is not UTC).
+  std::fprintf(out, ",%04d-%02d-%02dT%02d:%02d:%010.7f", e.year, e.month, e.day, e.hour, e.minute,
+               e.second);
+  writeCsvNumber(out, "%.3f", positioned ? outcome.gdop : none);
+  writeCsvNumber(out, "%.3f", positioned ? outcome.hdop : none);
+  writeCsvNumber(out, "%.3f", positioned ? outcome.vdop : none);
   std::fputs("\n", out);
 }
 
-void writeKmlStart(std::FILE* out, const char* name) {
-  std::fputs(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n<name>",
-      out);
-  for (const char* c = name; *c != '\0'; ++c) {
+namespace {
+
+// Escapes the XML specials; anything but printable ASCII becomes '?'.
+void writeXmlText(std::FILE* out, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
     switch (*c) {
       case '&':
         std::fputs("&amp;", out);
@@ -237,21 +266,91 @@ void writeKmlStart(std::FILE* out, const char* name) {
         std::fputs("&gt;", out);
         break;
       default:
-        // Only printable ASCII goes into the document as it is.
         std::fputc(*c >= 0x20 && *c < 0x7f ? *c : '?', out);
     }
   }
+}
+
+}  // namespace
+
+int computeGpsMinusUtc(double gpsSeconds) {
+  // The GPS seconds (from 1980-01-06) at which each leap second took effect.
+  static const double kSteps[] = {46828800.0,   78364801.0,   109900802.0, 173059203.0, 252028804.0,
+                                  315187205.0,  346723206.0,  393984007.0, 425520008.0, 457056009.0,
+                                  504489610.0,  551750411.0,  599184012.0, 820108813.0, 914803214.0,
+                                  1025136015.0, 1119744016.0, 1167264017.0};
+  int leaps = 0;
+  for (const double step : kSteps) {
+    if (gpsSeconds >= step) ++leaps;
+  }
+  return leaps;
+}
+
+void writeKmlStart(std::FILE* out, const char* name) {
   std::fputs(
-      "</name>\n<Placemark>\n<name>tavorin-lab</name>\n<LineString>\n"
-      "<altitudeMode>absolute</altitudeMode>\n<coordinates>\n",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n<name>",
+      out);
+  writeXmlText(out, name);
+  std::fputs(
+      "</name>\n<description>tavorin-lab: alturas elipsoidais, nao acima do mar; os pontos "
+      "vao presos ao chao</description>\n"
+      "<Style id=\"epoca\"><IconStyle><scale>0.4</scale><Icon><href>"
+      "http://maps.google.com/mapfiles/kml/shapes/shaded_dot.png</href></Icon></IconStyle>"
+      "<LabelStyle><scale>0</scale></LabelStyle></Style>\n"
+      "<Style id=\"referencia\"><IconStyle><color>ff0000ff</color></IconStyle></Style>\n"
+      "<Style id=\"media\"><IconStyle><color>ff00ff00</color></IconStyle></Style>\n"
+      "<Style id=\"trilha\"><LineStyle><color>ffff0000</color><width>2</width></LineStyle>"
+      "</Style>\n<Folder>\n<name>Epocas ok</name>\n",
+      out);
+}
+
+void writeKmlEpoch(std::FILE* out, const Geodetic& position, const EpochCalendar& gpsTime,
+                   double gpsSeconds) {
+  // The time slider takes UTC: GPS time less the leap seconds, worked on whole calendars.
+  const int leaps = computeGpsMinusUtc(gpsSeconds);
+  const GpsTime utc = {0, gpsSeconds - leaps};
+  const double day = std::floor(utc.secondsOfWeek / 86400.0);
+  const double within = utc.secondsOfWeek - 86400.0 * day;
+  // Days from the GPS origin (1980-01-06) to a civil date, by the days-from-civil algorithm.
+  long z = static_cast<long>(day) + 3657 + 719468;  // 1980-01-06 is day 3657 of 1970
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  const long d = doy - (153 * mp + 2) / 5 + 1;
+  const long m = mp < 10 ? mp + 3 : mp - 9;
+  const long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  const int hour = static_cast<int>(within / 3600.0);
+  const int minute = static_cast<int>((within - 3600.0 * hour) / 60.0);
+  const double second = within - 3600.0 * hour - 60.0 * minute;
+  std::fprintf(out,
+               "<Placemark><name>%02d:%02d:%06.3f GPS</name><styleUrl>#epoca</styleUrl>"
+               "<TimeStamp><when>%04ld-%02ld-%02ldT%02d:%02d:%06.3fZ</when></TimeStamp>"
+               "<Point><coordinates>%.9f,%.9f,0</coordinates></Point></Placemark>\n",
+               gpsTime.hour, gpsTime.minute, gpsTime.second, y, m, d, hour, minute, second,
+               position.longitude * kDegreesPerRadian, position.latitude * kDegreesPerRadian);
+}
+
+void writeKmlPlace(std::FILE* out, const char* name, const char* style, const Geodetic& position) {
+  std::fputs("<Placemark><name>", out);
+  writeXmlText(out, name);
+  std::fprintf(out,
+               "</name><styleUrl>#%s</styleUrl><Point><coordinates>%.9f,%.9f,0</coordinates>"
+               "</Point></Placemark>\n",
+               style, position.longitude * kDegreesPerRadian,
+               position.latitude * kDegreesPerRadian);
+}
+
+void writeKmlTrackStart(std::FILE* out) {
+  std::fputs(
+      "</Folder>\n<Placemark>\n<name>trilha</name>\n<styleUrl>#trilha</styleUrl>\n<LineString>\n"
+      "<tessellate>1</tessellate>\n<altitudeMode>clampToGround</altitudeMode>\n<coordinates>\n",
       out);
 }
 
 void writeKmlPoint(std::FILE* out, const Geodetic& position) {
-  std::fprintf(out, "%.9f,%.9f,%.3f\n", position.longitude * kDegreesPerRadian,
-               position.latitude * kDegreesPerRadian, position.height);
-}
-
-void writeKmlEnd(std::FILE* out) {
-  std::fputs("</coordinates>\n</LineString>\n</Placemark>\n</Document>\n</kml>\n", out);
+  std::fprintf(out, "%.9f,%.9f,0\n", position.longitude * kDegreesPerRadian,
+               position.latitude * kDegreesPerRadian);
 }

@@ -13,8 +13,9 @@ void writeEpochHeading(std::FILE* out);
 void writeEpochLine(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                     const EastNorthUp& enu);
 
+// tested: the model tests its solutions, so the count of rejeitada is shown.
 void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& reference,
-                  const char* modelName);
+                  const char* modelName, bool tested = false);
 
 // One line of what the reader left out of the epochs processed, each kind with its count
 // (nothing when it left nothing out).
@@ -26,10 +27,23 @@ void writeCsvHeading(std::FILE* out);
 void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
                  const EastNorthUp& enu);
 
-// KML: the positioned epochs as one line, in time order, for a map viewer.
+// KML as map viewers take it: the document named name, a folder of one placemark per ok
+// epoch with its time stamp (UTC, for the time slider) clamped to the ground (ellipsoidal
+// heights are not heights above the sea), then the reference, the mean position and the
+// track through the epochs in time order.
 void writeKmlStart(std::FILE* out, const char* name);
+void writeKmlEpoch(std::FILE* out, const Geodetic& position, const EpochCalendar& gpsTime,
+                   double gpsSeconds);
+void writeKmlPlace(std::FILE* out, const char* name, const char* style, const Geodetic& position);
+void writeKmlTrackStart(std::FILE* out);
 void writeKmlPoint(std::FILE* out, const Geodetic& position);
-void writeKmlEnd(std::FILE* out);
 
-// True when the status carries a position (ok and sem convergencia).
+// GPS time less UTC (s) at the given GPS seconds from the GPS origin: the leap seconds since
+// 1980.
+int computeGpsMinusUtc(double gpsSeconds);
+
+// " (residuos)" or " (geometria)" after rejeitada; "" otherwise.
+const char* rejectionName(Rejection rejection);
+
+// True when the status carries a position (ok, sem convergencia and rejeitada).
 bool hasPosition(EpochStatus status);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,12 +22,31 @@
 
 namespace {
 
+// The shared reader's messages in the lab's words: its hints name tavorin-prep's commands.
+std::string labWording(std::string message) {
+  static const struct {
+    const char* from;
+    const char* to;
+  } kWords[] = {
+      {"use o subcomando obs para observacoes", "o arquivo de observacao vem primeiro"},
+      {"use o subcomando nav para navegacao", "os de navegacao vem depois do de observacao"},
+      {" sao convertidos", " sao lidos"},
+      {" sao convertidas", " sao lidas"},
+  };
+  for (const auto& w : kWords) {
+    const std::size_t at = message.find(w.from);
+    if (at != std::string::npos) message.replace(at, std::strlen(w.from), w.to);
+  }
+  return message;
+}
+
 int refuse(std::FILE* err, const std::string& file, const ConversionError& error) {
+  const std::string message = labWording(error.message);
   if (error.line > 0) {
     std::fprintf(err, "tavorin-lab: erro na linha %ld de %s: %s\n", error.line, file.c_str(),
-                 error.message.c_str());
+                 message.c_str());
   } else {
-    std::fprintf(err, "tavorin-lab: %s: %s\n", file.c_str(), error.message.c_str());
+    std::fprintf(err, "tavorin-lab: %s: %s\n", file.c_str(), message.c_str());
   }
   std::fprintf(err, "tavorin-lab: nada foi gravado\n");
   return kExitRefused;
@@ -127,6 +147,9 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   int status =
       loadNavigationFiles(options, inputs, teaching ? runs.teaching.store.get() : nullptr, err);
   if (status != kExitSuccess) return status;
+  // The teaching model takes every record as its table has it: only the corrected model's
+  // store loses the impossible ones.
+  if (model.corrected || options.budget) dropImpossibleRecords(inputs.navigation, err);
   inputs.observationFile = openInput(options.observationPath, err);
   if (!inputs.observationFile) return kExitRefused;
   inputs.observationReader =
@@ -136,7 +159,9 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
                        error)) {
     return refuse(err, options.observationPath, error);
   }
-  if (!inputs.source.hasApprox) {
+  const double* approx = inputs.source.approx;
+  // Receiver software writes 0 0 0 for a position it does not know.
+  if (!inputs.source.hasApprox || (approx[0] == 0.0 && approx[1] == 0.0 && approx[2] == 0.0)) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o cabecalho nao tem APPROX POSITION XYZ; o modelo "
                  "lineariza em (0, 0, 0)\n");
@@ -145,7 +170,8 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
       options.corrected.ionosphere == IonosphereMode::klobuchar) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o cabecalho de navegacao nao tem ION ALPHA e ION BETA "
-                 "(IONOSPHERIC CORR GPSA e GPSB): sem correcao da ionosfera\n");
+                 "(IONOSPHERIC CORR GPSA e GPSB): a ionosfera vem dos coeficientes padrao "
+                 "(os de 2004-01-01)\n");
   }
   if (options.corrected.ionosphere == IonosphereMode::ionosphereFree &&
       !inputs.source.hasSecondCode) {
@@ -160,8 +186,12 @@ void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& ru
   const double* approx = inputs.source.approx;
   runs.teaching.store->approx = ApproxPosition{approx[0], approx[1], approx[2]};
   setUpTeachingRun(runs.teaching);
-  setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]},
-                    inputs.navigation.ionosphere, options.corrected, runs.corrected);
+  // Without the header's coefficients, a mean ionosphere is much nearer than none.
+  const IonosphereCoefficients coefficients = inputs.navigation.ionosphere.present
+                                                  ? inputs.navigation.ionosphere
+                                                  : defaultIonosphereCoefficients();
+  setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]}, coefficients,
+                    options.corrected, runs.corrected);
 }
 
 Reference referenceOf(const LabOptions& options, const EpochSource& source) {
@@ -169,6 +199,34 @@ Reference referenceOf(const LabOptions& options, const EpochSource& source) {
   Reference reference{at[0], at[1], at[2], {}, !options.hasReference};
   reference.geodetic = ecefToGeodetic(reference.x, reference.y, reference.z);
   return reference;
+}
+
+// How the corrected model was set, for the summary: every choice a run can differ by.
+std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inputs) {
+  const CorrectedSettings& c = options.corrected;
+  char text[512];
+  std::string effects;
+  for (const EffectName& e : kEffectNames) {
+    if ((c.effects & e.effect) == 0) effects += (effects.empty() ? "" : ",") + std::string(e.name);
+  }
+  const char* ionosphere = c.ionosphere == IonosphereMode::ionosphereFree ? "livre (com P2)"
+                           : c.ionosphere == IonosphereMode::none         ? "nenhuma"
+                           : inputs.navigation.ionosphere.present
+                               ? "klobuchar (coeficientes do cabecalho)"
+                               : "klobuchar (coeficientes padrao, os de 2004-01-01)";
+  char residualTest[64] = "sem teste dos residuos";
+  if (c.testProbability > 0.0) {
+    std::snprintf(residualTest, sizeof residualTest, "qui-quadrado dos residuos a %g",
+                  c.testProbability);
+  }
+  char pdop[32] = "sem limite de PDOP";
+  if (c.pdopLimit > 0.0) std::snprintf(pdop, sizeof pdop, "PDOP ate %g", c.pdopLimit);
+  std::snprintf(text, sizeof text,
+                "Modelo completo: ionosfera %s; mascara %g graus; efeitos fora: %s; RAIM %s; "
+                "teste: %s, %s",
+                ionosphere, c.elevationMask, effects.empty() ? "nenhum" : effects.c_str(),
+                c.raim ? "sim" : "nao", residualTest, pdop);
+  return text;
 }
 
 std::string baseName(const std::string& path) {
@@ -206,14 +264,25 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   }
   if (outputs.csv.file != nullptr)
     consumers.push_back(std::make_unique<CsvConsumer>(outputs.csv.file));
-  if (outputs.kml.file != nullptr) {
-    consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, options.observationPath));
+  std::unique_ptr<CorrectedSummary> corrected;
+  if (model.corrected) {
+    corrected = std::make_unique<CorrectedSummary>();
+    corrected->tested = runs.corrected.options.solutionTest;
+    corrected->description = describeCorrectedRun(options, inputs);
+    corrected->raim = options.corrected.raim;
+    corrected->screened = &runs.corrected.screened;
+    corrected->impossibleRecords = inputs.navigation.impossibleRecords;
   }
-  auto summary =
-      std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader);
+  auto summary = std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader,
+                                                   std::move(corrected));
   const SummaryConsumer& points = *summary;
   summaryOut = summary.get();
   consumers.push_back(std::move(summary));
+  if (outputs.kml.file != nullptr) {
+    // The document is named by the file's base name, as a map viewer lists it.
+    const std::string base = std::filesystem::path(options.observationPath).filename().string();
+    consumers.push_back(std::make_unique<KmlConsumer>(outputs.kml.file, base, reference, points));
+  }
   const BudgetConsumer* budget = nullptr;
   if (options.budget) {
     auto consumer =
@@ -223,8 +292,11 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   }
   if (outputs.svg.file != nullptr) {
     const std::string name = std::filesystem::path(options.observationPath).filename().string();
+    std::string how = "codigo " + options.observation.code;
+    if (model.corrected) how += "; " + describeCorrectedRun(options, inputs).substr(17);
     consumers.push_back(std::make_unique<SvgConsumer>(
-        outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model.name, reference));
+        outputs.svg.file, points, "tavorin-lab: " + name + ", modelo " + model.name, reference,
+        how));
   }
   if (outputs.html.file != nullptr) {
     consumers.push_back(std::make_unique<ReportConsumer>(
@@ -299,6 +371,11 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   const PositioningModel* found = findPositioningModel(options.model);
   const PositioningModel& model = found != nullptr ? *found : kPositioningModels[0];
   if (!checkOutputTargets(options, err)) return kExitUsage;
+  const std::string& svg = options.svgPath;
+  if (!svg.empty() && (svg.size() < 4 || svg.compare(svg.size() - 4, 4, ".svg") != 0)) {
+    std::fprintf(err, "tavorin-lab: aviso: --grafico grava SVG; %s tera conteudo SVG\n",
+                 svg.c_str());
+  }
   ModelRuns runs;
   LabInputs inputs;
   const int opened = openInputs(options, model, inputs, runs, err);

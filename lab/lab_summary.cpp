@@ -185,6 +185,8 @@ const char* statusName(EpochStatus status) {
       return "sem efemeride";
     case EpochStatus::notConverged:
       return "sem convergencia";
+    case EpochStatus::rejected:
+      return "rejeitada";
     case EpochStatus::invalid:
       break;
   }

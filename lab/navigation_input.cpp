@@ -52,3 +52,29 @@ bool loadNavigationFile(LineReader& in, LabNavigation& navigation, DataStore* te
   }
   return true;
 }
+
+void dropImpossibleRecords(LabNavigation& navigation, std::FILE* err) {
+  constexpr long kWarned = 5;
+  std::vector<KeplerRecord>& records = navigation.store.kepler;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const char* why = findImpossibleRecord(records[k]);
+    if (why == nullptr) {
+      records[kept++] = records[k];
+      continue;
+    }
+    if (++navigation.impossibleRecords <= kWarned) {
+      const KeplerRecord& r = records[k];
+      std::fprintf(err,
+                   "tavorin-lab: aviso: o registro de navegacao de %c%02d (toc semana %ld, "
+                   "%.0f s) fica de fora: %s\n",
+                   systemLetter(r.satellite.system), r.satellite.number,
+                   static_cast<long>(r.toc.week), r.toc.secondsOfWeek, why);
+    }
+  }
+  records.resize(kept);
+  if (navigation.impossibleRecords > kWarned) {
+    std::fprintf(err, "tavorin-lab: aviso: e mais %ld registros impossiveis ficam de fora\n",
+                 navigation.impossibleRecords - kWarned);
+  }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 #include "gnss/navigation_store.h"
@@ -13,7 +14,13 @@ struct LabNavigation {
   NavigationStore store;
   IonosphereCoefficients ionosphere;  // of the first header that has ION ALPHA and ION BETA
   long teachingDropped = 0;           // records past the teaching table's capacity
+  long impossibleRecords = 0;         // left out of the store by findImpossibleRecord
 };
+
+// Takes out of the store the records no satellite could have broadcast (the teaching table
+// keeps its own), warning on err of the first few by satellite and time, then of how many
+// more; counted in navigation.impossibleRecords.
+void dropImpossibleRecords(LabNavigation& navigation, std::FILE* err);
 
 // What one file's reader warned of.
 struct NavigationFileWarnings {

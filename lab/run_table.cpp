@@ -84,6 +84,11 @@ std::string runOptionsText(const LabOptions& o) {
   if (!without.empty()) add("--sem " + without);
   if (c.elevationMask > 0.0) add("--mascara " + number("%g", c.elevationMask));
   if (c.raim) add("--raim");
+  const CorrectedSettings defaults;
+  if (c.testProbability != defaults.testProbability) {
+    add("--significancia " + number("%g", c.testProbability));
+  }
+  if (c.pdopLimit != defaults.pdopLimit) add("--pdop-max " + number("%g", c.pdopLimit));
   if (o.budget) add("--orcamento");
   if (o.detailEpoch > 0) add("--detalhe " + std::to_string(o.detailEpoch));
   if (o.commonScale) add("--escala-comum");

@@ -144,7 +144,8 @@ void writeScatterPanel(std::FILE* out, const EpochLog& log) {
 }  // namespace
 
 void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
-                  const std::string& referenceText) {
+                  const std::string& referenceText, const std::string& datesText,
+                  const std::string& optionsText) {
   const double height = 1290.0;
   std::fprintf(out,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -155,6 +156,14 @@ void writeSvgPlot(std::FILE* out, const EpochLog& log, const std::string& title,
                "<text x=\"%.1f\" y=\"42\">%s</text>\n",
                kWidth, height, kWidth, height, kLeft, escapeMarkup(title).c_str(), kLeft,
                escapeMarkup(referenceText).c_str());
+  if (!datesText.empty()) {
+    std::fprintf(out, "<text x=\"%.1f\" y=\"24\" text-anchor=\"end\">%s</text>\n", kRight,
+                 escapeMarkup(datesText).c_str());
+  }
+  if (!optionsText.empty()) {
+    std::fprintf(out, "<text x=\"10\" y=\"55\" font-size=\"9\">%s</text>\n",
+                 escapeMarkup(optionsText).c_str());
+  }
   double t0 = 0.0, t1 = 1.0;
   if (log.size() > 0) {
     t0 = log.first().time;

@@ -8,7 +8,9 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegree = kPi / 180.0;
+const double kFreeZenithVariance = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, true);
 // Heights between which the estimate is taken as a place on the Earth: below or above,
 // elevations and the atmosphere mean nothing yet, so they wait for a later iteration.
 constexpr double kLowestHeight = -5000.0;    // m
@@ -61,12 +63,78 @@ struct Row {
   double a[4];
   double misclosure;  // m
   double weight;
+  double variance;  // m^2, a priori, for the solution test
 };
 
 struct Fit {
   std::vector<Row> rows;
   int count = 0;
 };
+
+// Critical values of the chi-square test by degrees of freedom, worked out once a
+// probability: the bisection costs far more than an epoch's fit.
+double chiSquareLimit(int degreesOfFreedom, double probability) {
+  constexpr int kCached = 64;
+  thread_local double cachedProbability = -1.0;
+  thread_local double cache[kCached];
+  if (degreesOfFreedom < 1 || degreesOfFreedom >= kCached)
+    return computeChiSquareCritical(degreesOfFreedom, probability);
+  if (probability != cachedProbability) {
+    for (double& value : cache) value = kNaN;
+    cachedProbability = probability;
+  }
+  double& value = cache[degreesOfFreedom];
+  if (std::isnan(value)) value = computeChiSquareCritical(degreesOfFreedom, probability);
+  return value;
+}
+
+// Residuals of the fit after the update.
+void computeResiduals(const Fit& fit, const double update[4], std::vector<double>& residual) {
+  residual.resize(static_cast<std::size_t>(fit.count));
+  for (int k = 0; k < fit.count; ++k) {
+    const Row& row = fit.rows[static_cast<std::size_t>(k)];
+    double v = row.misclosure;
+    for (int r = 0; r < 4; ++r) v -= row.a[r] * update[r];
+    residual[static_cast<std::size_t>(k)] = v;
+  }
+}
+
+double chiSquareOf(const Fit& fit, const std::vector<double>& residual) {
+  double sum = 0.0;
+  for (int k = 0; k < fit.count; ++k) {
+    const double v = residual[static_cast<std::size_t>(k)];
+    sum += v * v / fit.rows[static_cast<std::size_t>(k)].variance;
+  }
+  return sum;
+}
+
+// Baarda's external reliability: the largest position shift that an error in one range, of
+// the size the test finds with 80% power at 0.1% (noncentrality 17.07), would leave
+// behind. Infinite when a range has no redundancy at all (the normal matrix singular too).
+double computeUndetectedShift(const Fit& fit, const double normal[4][4]) {
+  constexpr double kNoncentrality = 17.07;
+  double inverse[4][4];
+  if (!invertNormal(normal, inverse)) return std::numeric_limits<double>::infinity();
+  double largest = 0.0;
+  for (int k = 0; k < fit.count; ++k) {
+    const Row& row = fit.rows[static_cast<std::size_t>(k)];
+    double column[4];
+    for (int r = 0; r < 4; ++r) {
+      column[r] = 0.0;
+      for (int c = 0; c < 4; ++c) column[r] += inverse[r][c] * row.a[c];
+    }
+    double q = 0.0;
+    for (int r = 0; r < 4; ++r) q += row.a[r] * column[r];
+    const double redundancy = 1.0 - row.weight * q;
+    if (!(redundancy > 1e-12)) return std::numeric_limits<double>::infinity();
+    const double bias = std::sqrt(row.variance * kNoncentrality / redundancy);  // m
+    const double scale = row.weight * bias;
+    const double shift =
+        std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2]) * scale;
+    if (shift > largest) largest = shift;
+  }
+  return largest;
+}
 
 void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const PreparedSatellite& s,
                SatelliteUse use) {
@@ -93,6 +161,37 @@ const EffectName kEffectNames[kEffectCount] = {
     {kEffectGpsConstants, "constantes", "constantes GPS (GM e rotacao da Terra)"},
     {kEffectWeights, "pesos", "pesos pela elevacao"},
 };
+
+IonosphereCoefficients defaultIonosphereCoefficients() {
+  IonosphereCoefficients c;
+  c.present = true;
+  const double alpha[4] = {0.1118e-07, -0.7451e-08, -0.5961e-07, 0.1192e-06};
+  const double beta[4] = {0.1167e+06, -0.2294e+06, -0.1311e+06, 0.1049e+07};
+  for (int k = 0; k < 4; ++k) {
+    c.alpha[k] = alpha[k];
+    c.beta[k] = beta[k];
+  }
+  return c;
+}
+
+const char* findImpossibleRecord(const KeplerRecord& r) {
+  if (!isUsableKeplerRecord(r)) return nullptr;
+  if (r.sqrtA < 4000.0 || r.sqrtA > 7000.0) return "raiz de A fora de 4000 a 7000 m^1/2";
+  if (r.eccentricity >= 0.1) return "excentricidade de 0.1 ou mais";
+  // The broadcast clock terms' ranges are 1 ms, 4e-9 s/s and 4e-15 s/s^2 in GPS; these
+  // bounds leave every system room.
+  if (std::fabs(r.af0) > 2e-3) return "af0 acima de 2 ms";
+  if (std::fabs(r.af1) > 1e-7) return "af1 acima de 1e-7 s/s";
+  if (std::fabs(r.af2) > 1e-12) return "af2 acima de 1e-12 s/s2";
+  for (const double tk : {-7200.0, 0.0, 7200.0}) {
+    const EcefPosition p = computeBroadcastState(r, tk, kGpsOrbitConstants).position;
+    const double radius = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    if (!(radius > 1.5e7 && radius < 5.0e7)) return "posicao fora de qualquer orbita";
+  }
+  return nullptr;
+}
+
+bool isPossiblePseudorange(double code) { return code > 1.0e7 && code < 6.0e7; }
 
 unsigned findEffect(const char* name) {
   for (const EffectName& entry : kEffectNames) {
@@ -153,6 +252,7 @@ void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, u
     }
     s.relativity = computeRelativisticClock(v.eccentricity, v.sqrtA, gps.eccentricAnomaly);
     s.groupDelay = std::isfinite(v.tgd) ? v.tgd : 0.0;
+    s.accuracy = v.accuracy;
   }
 }
 
@@ -206,6 +306,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   const bool klobuchar = ionosphereOn && options.ionosphere == IonosphereMode::klobuchar &&
                          options.coefficients.present;
   const double mask = options.elevationMask * kDegree;
+  const bool quality = options.quality || options.solutionTest;
+  const bool residualTest = options.solutionTest && options.testProbability > 0.0;
 
   std::vector<char> excluded(prepared.satellites.size(), 0);
   double x[4] = {apriori.x, apriori.y, apriori.z, std::isfinite(aprioriClock) ? aprioriClock : 0.0};
@@ -226,6 +328,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   }
   if (out.status != CorrectedStatus::invalid) {
     out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
+    out.gdop = out.hdop = out.vdop = kNaN;
     return out;
   }
 
@@ -252,6 +355,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     }
     const bool onEarth = terms->onEarth;
     fit.count = 0;
+    int masked = 0;
     for (int i = 0; i < prepared.satelliteCount; ++i) {
       const std::size_t at = static_cast<std::size_t>(i);
       const PreparedSatellite& s = prepared.satellites[at];
@@ -279,13 +383,23 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       double ionosphere = 0.0;
       double troposphere = 0.0;
       double weight = 1.0;
+      double variance = computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, ionosphereFree);
       if (onEarth) {
         const SatelliteTerms& t = terms->satellites[at];
         look = {t.elevation, t.azimuth};
-        if (look.elevation < mask && use == SatelliteUse::used) use = SatelliteUse::belowMask;
+        if (look.elevation < mask && use == SatelliteUse::used) {
+          use = SatelliteUse::belowMask;
+          ++masked;
+        }
         if (klobuchar) ionosphere = t.klobuchar;
         if (fx & kEffectTroposphere) troposphere = t.troposphere;
         if (fx & kEffectWeights) weight = t.weight;
+        variance =
+            computeRangeVariance(t.elevation, s.accuracy, t.klobuchar, klobuchar, ionosphereFree);
+        // The combination's noise, three times the code's, and the orbit's URA outweigh the
+        // elevation model: the weights follow the variances, scaled to a zenith satellite of
+        // a 2 m URA so that sigma keeps its meaning.
+        if (ionosphereFree && (fx & kEffectWeights)) weight = kFreeZenithVariance / variance;
       }
       const double modelled =
           range + x[3] - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;
@@ -319,9 +433,12 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       row.a[3] = 1.0;
       row.misclosure = misclosure;
       row.weight = weight;
+      row.variance = variance;
     }
     if (fit.count < 4) {
       out.status = CorrectedStatus::underdetermined;
+      // Said when the mask is what left too few.
+      if (masked > 0 && fit.count + masked >= 4) out.rejection = Rejection::belowMask;
       break;
     }
     // The ten distinct sums of the symmetric normal matrix; the clock column is all ones.
@@ -348,7 +465,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       rhs[1] += w1 * row.misclosure;
       rhs[2] += w2 * row.misclosure;
       rhs[3] += w * row.misclosure;
-      if (options.quality) {
+      if (quality) {
         g[0] += row.a[0] * row.a[0];
         g[1] += row.a[1] * row.a[0];
         g[2] += row.a[1] * row.a[1];
@@ -414,8 +531,15 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
             worst = k;
           }
         }
-        if (worst >= 0 && worstT > computeStudentCritical(fit.count - 5) &&
-            out.excludedCount < kMaxExcluded) {
+        // A fit whose residuals fail the solution test loses its worst satellite as well,
+        // while one fit with redundancy remains.
+        bool failing = worst >= 0 && worstT > computeStudentCritical(fit.count - 5);
+        if (!failing && worst >= 0 && residualTest && fit.count >= 7) {
+          computeResiduals(fit, update, residual);
+          failing =
+              chiSquareOf(fit, residual) > chiSquareLimit(fit.count - 4, options.testProbability);
+        }
+        if (failing && out.excludedCount < kMaxExcluded) {
           const int slot = fit.rows[worst].slot;
           excluded[static_cast<std::size_t>(slot)] = 1;
           out.excluded[out.excludedCount++] =
@@ -436,6 +560,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.iterations = iteration;
   if (out.status == CorrectedStatus::invalid || out.status == CorrectedStatus::underdetermined) {
     out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
+    out.gdop = out.hdop = out.vdop = kNaN;
     out.satellitesUsed = fit.count;
     return out;
   }
@@ -444,8 +569,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.z = x[2];
   out.receiverClock = x[3] / kGpsSpeedOfLight;
   out.satellitesUsed = fit.count;
-  if (!options.quality) {
-    out.pdop = out.residualRms = out.sigma = kNaN;
+  if (!quality) {
+    out.pdop = out.gdop = out.hdop = out.vdop = out.residualRms = out.sigma = kNaN;
     return out;
   }
   double sumSquares = 0.0;
@@ -460,9 +585,59 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.residualRms = std::sqrt(sumSquares / fit.count);
   out.sigma = fit.count > 4 ? std::sqrt(weighted / (fit.count - 4)) : kNaN;
   double cofactor[4][4];
-  out.pdop = invertNormal(geometry, cofactor)
-                 ? std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2])
-                 : kNaN;
+  out.pdop = out.gdop = out.hdop = out.vdop = kNaN;
+  if (invertNormal(geometry, cofactor)) {
+    out.pdop = std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2]);
+    out.gdop = std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2] + cofactor[3][3]);
+    // The position's cofactor turned into east, north and up at the solution.
+    const GeodeticPosition place = computeGeodetic({x[0], x[1], x[2]});
+    const double sp = std::sin(place.latitude), cp = std::cos(place.latitude);
+    const double sl = std::sin(place.longitude), cl = std::cos(place.longitude);
+    const double axes[3][3] = {{-sl, cl, 0.0}, {-sp * cl, -sp * sl, cp}, {cp * cl, cp * sl, sp}};
+    double local[3];
+    for (int a = 0; a < 3; ++a) {
+      double sum = 0.0;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) sum += axes[a][r] * cofactor[r][c] * axes[a][c];
+      local[a] = sum;
+    }
+    out.hdop = std::sqrt(local[0] + local[1]);
+    out.vdop = std::sqrt(local[2]);
+  }
+  out.testStatistic = kNaN;
+  out.testLimit = std::numeric_limits<double>::infinity();
+  out.undetectedShift = kNaN;
+  if (options.solutionTest && out.status == CorrectedStatus::ok) {
+    if (residualTest && fit.count == 4) {
+      // Four satellites fit any four ranges, right or wrong: nothing tests them but a known
+      // position nearby.
+      const EcefPosition solved{x[0], x[1], x[2]};
+      if (!(computeRange(options.knownPosition, solved) <= kUntestedDistance))
+        out.rejection = Rejection::noRedundancy;
+    } else if (residualTest) {
+      std::vector<double> residual;
+      computeResiduals(fit, update, residual);
+      out.testStatistic = chiSquareOf(fit, residual);
+      out.testLimit = chiSquareLimit(fit.count - 4, options.testProbability);
+      if (!(out.testStatistic <= out.testLimit)) {
+        out.rejection = Rejection::residuals;
+      } else {
+        // Passing says little where redundancy is thin: one range's error the test would
+        // barely see may have carried the position far away, unless a known position is near.
+        const EcefPosition solved{x[0], x[1], x[2]};
+        out.undetectedShift = computeUndetectedShift(fit, normal);
+        if (!(out.undetectedShift <= kUntestedDistance) &&
+            !(computeRange(options.knownPosition, solved) <= kUntestedDistance))
+          out.rejection = Rejection::reliability;
+      }
+    }
+    if (out.rejection == Rejection::none && options.pdopLimit > 0.0 &&
+        !(out.pdop <= options.pdopLimit))
+      out.rejection = Rejection::geometry;
+    if (out.rejection != Rejection::none) out.status = CorrectedStatus::rejected;
+  }
+  if (!options.quality)
+    out.pdop = out.gdop = out.hdop = out.vdop = out.residualRms = out.sigma = kNaN;
   return out;
 }
 

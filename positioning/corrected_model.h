@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "gnss/measurement_epoch.h"
 #include "gnss/navigation_store.h"
 #include "positioning/corrections.h"
+#include "positioning/epoch_result.h"
 
 // The corrected single-point model: the broadcast orbit and clock by the standard user
 // algorithm, the effects of positioning/corrections switched on or off one by one, and a
@@ -49,6 +51,21 @@ struct IonosphereCoefficients {
   double beta[4] = {0.0, 0.0, 0.0, 0.0};   // s, s/semicircle, s/semicircle^2, s/semicircle^3
 };
 
+// The coefficients a navigation header without them is given: the GPS broadcast set of
+// 2004-01-01, which GNSS tools commonly take as a default. Far better than none (a mean
+// ionosphere for a mean solar activity), far worse than the day's own.
+IonosphereCoefficients defaultIonosphereCoefficients();
+
+// Why no satellite could have broadcast this record (sqrt A outside 4000 to 7000 m^1/2,
+// eccentricity 0.1 or more, a clock term past any broadcast range, a position outside
+// 15 000 to 50 000 km from the Earth's centre within 2 h of toe), or nullptr when it could.
+// Records isUsableKeplerRecord refuses are not looked at.
+const char* findImpossibleRecord(const KeplerRecord& record);
+
+// A pseudorange some receiver can measure of a satellite of the systems broadcast orbits
+// serve: 10 000 to 60 000 km, room for the highest orbit and a receiver clock 20 ms off.
+bool isPossiblePseudorange(double code);
+
 struct CorrectedOptions {
   unsigned effects = kAllEffects;
   IonosphereMode ionosphere = IonosphereMode::klobuchar;
@@ -58,7 +75,17 @@ struct CorrectedOptions {
   double convergence = 1e-4;            // m, size of the last update that ends the iteration
   int maxIterations = 10;
   bool quality = true;  // PDOP, residual RMS and sigma; without, they are NaN
+  // The solution test of an ok epoch: its weighted residuals' chi-square against the
+  // a-priori variances at this probability of a false alarm (0 leaves it out), and its PDOP
+  // at most pdopLimit (0 leaves it out). Without quality figures there is no test.
+  bool solutionTest = true;
+  double testProbability = 1e-3;
+  double pdopLimit = 10.0;
+  // Four satellites fit any four ranges: such a solution passes only within
+  // kUntestedDistance of this known position (a header's; x NaN for none).
+  EcefPosition knownPosition{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
 };
+constexpr double kUntestedDistance = 100.0;  // m
 
 enum class CorrectedStatus {
   ok,
@@ -66,6 +93,7 @@ enum class CorrectedStatus {
   noEphemeris,      // fewer than 4 with a usable record near the epoch
   notConverged,     // maxIterations reached
   invalid,          // singular geometry or no finite solution
+  rejected,         // converged, but failed the solution test
 };
 
 enum class SatelliteUse { used, noCode, noEphemeris, noP2, belowMask, excluded };
@@ -100,11 +128,19 @@ struct CorrectedOutcome {
   int satellitesObserved = 0;
   int satellitesUsed = 0;
   double pdop = 0.0;
+  double gdop = 0.0;         // with the clock
+  double hdop = 0.0;         // east and north at the solution
+  double vdop = 0.0;         // up
   double residualRms = 0.0;  // m, unweighted
   double sigma = 0.0;        // m, a posteriori, of a zenith observation; NaN with 4
   int iterations = 0;
   int excludedCount = 0;  // left out by the residual check
   SatelliteId excluded[kMaxExcluded] = {};
+  Rejection rejection = Rejection::none;
+  double testStatistic = 0.0;    // sum of v^2 / variance; NaN when not tested
+  double testLimit = 0.0;        // its critical value; infinity without redundancy
+  double undetectedShift = 0.0;  // m, the largest shift an undetected range error leaves; NaN
+                                 // when not worked out
 };
 
 // An epoch's satellites with everything that does not depend on the receiver estimate:
@@ -118,6 +154,7 @@ struct PreparedSatellite {
   double clockPolynomial;      // s
   double relativity;           // s
   double groupDelay;           // s, TGD
+  double accuracy;             // m, the record's URA
   EcefPosition gpsOrbit;       // m, GPS constants
   EcefPosition teachingOrbit;  // m, the teaching model's constants
 };

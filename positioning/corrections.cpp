@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -205,4 +206,78 @@ double computeElevationWeight(double elevation) {
   const double s = std::max(std::sin(elevation), 1e-3);
   const double zenith = 2.0 + 1.0 + 1.0 / (1.1 * 1.1);
   return zenith / (2.0 + 1.0 / s + 1.0 / ((s + 0.1) * (s + 0.1)));
+}
+
+double computeRangeVariance(double elevation, double accuracy, double klobuchar,
+                            bool klobucharApplied, bool ionosphereFree) {
+  const double s = std::max(std::sin(elevation), 1e-3);
+  const double noise = 1.0 + 1.0 / s;  // the code-noise terms, in (0.3 m)^2
+  const double model = 1.0 + 1.0 / ((s + 0.1) * (s + 0.1));
+  double variance = 0.09 * (model + (ionosphereFree ? 9.0 : 1.0) * noise);
+  const double ura = std::isfinite(accuracy) && accuracy > 0.0 ? accuracy : 2.0;
+  variance += ura * ura;
+  if (!ionosphereFree) {
+    const double left = klobucharApplied ? 0.5 * klobuchar : klobuchar;
+    variance += left * left;
+  }
+  return variance;
+}
+
+namespace {
+
+// Regularised lower incomplete gamma P(a, x), by its series below a + 1 and its continued
+// fraction above (to 1e-14 relative).
+double regularisedGammaP(double a, double x) {
+  if (!(x > 0.0)) return 0.0;
+  const double logFront = a * std::log(x) - x - std::lgamma(a);
+  if (x < a + 1.0) {
+    double term = 1.0 / a;
+    double sum = term;
+    for (int n = 1; n < 1000; ++n) {
+      term *= x / (a + n);
+      sum += term;
+      if (std::fabs(term) < std::fabs(sum) * 1e-15) break;
+    }
+    return sum * std::exp(logFront);
+  }
+  // Lentz's method for the continued fraction of Q(a, x).
+  const double tiny = 1e-300;
+  double b = x + 1.0 - a;
+  double c = 1.0 / tiny;
+  double d = 1.0 / b;
+  double h = d;
+  for (int i = 1; i < 1000; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1.0) < 1e-15) break;
+  }
+  return 1.0 - std::exp(logFront) * h;
+}
+
+}  // namespace
+
+double computeChiSquareCritical(int degreesOfFreedom, double probability) {
+  if (degreesOfFreedom < 1 || !(probability > 0.0 && probability < 1.0))
+    return std::numeric_limits<double>::infinity();
+  // Bisection on the upper tail 1 - P(k/2, x/2), which falls from 1 to 0 as x grows.
+  const double a = 0.5 * degreesOfFreedom;
+  double low = 0.0;
+  double high = degreesOfFreedom + 10.0;
+  while (1.0 - regularisedGammaP(a, 0.5 * high) > probability) high *= 2.0;
+  for (int step = 0; step < 200 && high - low > 1e-10 * high; ++step) {
+    const double mid = 0.5 * (low + high);
+    if (1.0 - regularisedGammaP(a, 0.5 * mid) > probability) {
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return 0.5 * (low + high);
 }

@@ -129,3 +129,17 @@ double computeSaastamoinenDelay(const Atmosphere& atmosphere, double latitude, d
 // (0.3 m)^2 times 1 (orbit and clock) + 1 + 1 / sin E (code noise) + 1 / (sin E + 0.1)^2
 // (troposphere model); sin E is taken as at least 1e-3.
 double computeElevationWeight(double elevation);
+
+// A-priori variance of one pseudorange for the solution test, in m^2: the weights' model
+// (above), with its code-noise terms times 9 for the ionosphere-free combination, plus the
+// broadcast accuracy (URA, m; taken as 2 m when the record gives none) squared and the
+// ionosphere the model leaves: half the Klobuchar delay (m) when it is corrected, all of it
+// when it is not, nothing for the ionosphere-free combination.
+double computeRangeVariance(double elevation, double accuracy, double klobuchar,
+                            bool klobucharApplied, bool ionosphereFree);
+
+// --- Solution test ------------------------------------------------------------------------
+
+// Value that a chi-square variable with the given degrees of freedom (1 or more) exceeds
+// with the given probability (0 < p < 1); infinity otherwise.
+double computeChiSquareCritical(int degreesOfFreedom, double probability);

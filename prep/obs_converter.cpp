@@ -228,6 +228,17 @@ bool convertObservations(LineReader& in, std::FILE* out, const ObservationOption
   report.warnings = reader.warnings;
   report.warningCount = reader.warningCount;
   if (!error.message.empty()) return false;
+  if (!c.headerWritten && report.read.malformedEpochs > 0) {
+    // Every epoch with the code was malformed: the first one's fault is the refusal's.
+    const std::string prefix = "epoca deixada de fora: ";
+    for (const ReaderWarning& warning : report.warnings) {
+      if (warning.message.compare(0, prefix.size(), prefix) != 0) continue;
+      return refuse(c, warning.line,
+                    warning.message.substr(prefix.size()) + " (nenhuma epoca convertida: " +
+                        std::to_string(report.read.malformedEpochs) +
+                        " deixadas de fora por linhas ilegiveis)");
+    }
+  }
   if (!c.headerWritten) {
     std::string message = "nenhuma epoca convertida: nenhuma epoca com satelite GPS com o codigo " +
                           options.code + " dentro das opcoes dadas";
@@ -278,6 +289,10 @@ void printObservationReport(std::FILE* out, const ObservationOptions& options,
   std::fprintf(out, "  eventos (flags 2 a 5): %ld, com %ld registros especiais\n",
                report.read.events, report.read.eventRecords);
   std::fprintf(out, "  epocas de perdas de ciclo (flag 6): %ld\n", report.read.cycleSlipEpochs);
+  if (report.read.malformedEpochs > 0) {
+    std::fprintf(out, "  epocas com linhas ilegiveis (avisos acima): %ld\n",
+                 report.read.malformedEpochs);
+  }
   std::fprintf(out, "  satelites de outros sistemas (nao GPS): %ld\n",
                report.read.nonGpsSatellites);
   std::fprintf(out, "  satelites GPS sem o codigo: %ld\n", report.read.satellitesWithoutCode);

@@ -178,9 +178,17 @@ bool applyObservationHeaderLine(std::string_view line, long lineNumber, Observat
   } else if (hasLabel(line, "TIME OF FIRST OBS")) {
     header.timeSystem = std::string(trimBlanks(column(line, 49, 3)));
     if (!header.timeSystem.empty() && header.timeSystem != "GPS") {
+      // A field one column off reads as "PS" or "GP": named by the columns it sits in.
+      for (const int first : {48, 50}) {
+        if (trimBlanks(column(line, first, 3)) != "GPS") continue;
+        return refuse(error, lineNumber,
+                      "escala de tempo GPS nas colunas " + std::to_string(first) + "-" +
+                          std::to_string(first + 2) +
+                          " de TIME OF FIRST OBS: o campo vai nas colunas 49-51");
+      }
       return refuse(error, lineNumber,
                     "escala de tempo " + header.timeSystem +
-                        " em TIME OF FIRST OBS: so a escala GPS e aceita");
+                        " em TIME OF FIRST OBS (colunas 49-51): so a escala GPS e aceita");
     }
   } else if (hasLabel(line, "RCV CLOCK OFFS APPL")) {
     int applied = 0;

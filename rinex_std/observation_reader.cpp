@@ -291,14 +291,39 @@ bool nextObservationEpoch(ObservationReader& reader, ConversionError& error) {
     counts.stoppedAtLimit = true;
     return finish();
   }
+  const bool rinex3 = reader.header.majorVersion == 3;
+  std::string held;
   for (;;) {
     std::string_view line;
-    if (!readNextLine(*reader.in, line, error)) return finish();
+    if (!reader.pendingLine.empty()) {
+      held.swap(reader.pendingLine);
+      reader.pendingLine.clear();
+      line = held;
+    } else if (!readNextLine(*reader.in, line, error)) {
+      return finish();
+    }
     if (isBlank(line)) continue;
     bool observations = false;
-    const bool read = reader.header.majorVersion == 3
-                          ? obs_reading::readRinex3Epoch(c, line, observations)
-                          : obs_reading::readRinex2Epoch(c, line, observations);
+    const bool read = rinex3 ? obs_reading::readRinex3Epoch(c, line, observations)
+                             : obs_reading::readRinex2Epoch(c, line, observations);
+    if (!read && !error.message.empty() && !counts.stoppedAtNewSite) {
+      // One bad line costs its epoch, not the file: said, counted, and the reading goes on
+      // at the next line that opens an epoch.
+      ++counts.malformedEpochs;
+      ++reader.warningCount;
+      if (reader.warnings.size() < kMaxWarnings) {
+        reader.warnings.push_back({error.line, "epoca deixada de fora: " + error.message});
+      }
+      error = ConversionError{};
+      if (!reader.pendingLine.empty()) continue;
+      for (;;) {
+        if (!readNextLine(*reader.in, line, error)) return finish();
+        if (rinex3 ? (!line.empty() && line[0] == '>') : obs_reading::looksLikeRinex2Epoch(line))
+          break;
+      }
+      reader.pendingLine.assign(line);
+      continue;
+    }
     if (!read || counts.stoppedAtNewSite) return finish();
     if (!observations) continue;
     bool taken = false;

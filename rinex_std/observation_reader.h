@@ -101,6 +101,7 @@ struct ObservationCounts {
   bool stoppedAtNewSite = false;    // an event moved the approximate position
   bool stoppedInsideEpoch = false;  // the file ends inside its last epoch, which is dropped
   long cutEpochLine = 0;            // that epoch's line
+  long malformedEpochs = 0;         // left out for a line that could not be read
   long lastLineRead = 0;            // set when reading ends
 };
 
@@ -139,6 +140,7 @@ struct ObservationReader {
   bool haveLastTaken = false;
   EpochTime lastTaken;
   bool finished = false;
+  std::string pendingLine;  // an epoch line met while leaving a malformed epoch, read next
 };
 
 // Reads the header and finds the chosen code. False with error (naming the line) for a file
@@ -154,7 +156,10 @@ void chooseSlots(ObservationReader& reader, const std::vector<std::string>& type
 
 // Reads up to the next epoch that passes the options and makes it reader.epoch. False at
 // the end (error.message empty: end of file, epoch limit, past the window, new site, or a
-// file cut inside its last epoch, each said in counts) or with error for malformed input.
+// file cut inside its last epoch, each said in counts) or with error when the input cannot
+// be read on (a line too long, a failing stream). An epoch with a line that cannot be read
+// is left out with a warning naming the line, counted in counts.malformedEpochs, and the
+// reading goes on at the next epoch line.
 // A header whose system letter says another system while the data hold GPS satellites is
 // overruled by the data, with a warning at the first epoch taken.
 bool nextObservationEpoch(ObservationReader& reader, ConversionError& error);

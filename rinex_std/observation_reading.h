@@ -67,6 +67,17 @@ inline void startEntry(ObservedSatellite& entry) {
   std::memcpy(entry.slots, kMissingSlots.text, sizeof kMissingSlots.text);
 }
 
+// A line laid out as a RINEX 2 epoch line: two-digit year, month, day, hour and minute
+// fields, the seconds' decimal point and a flag digit where they belong. Where a reading
+// that lost its place takes up again.
+inline bool looksLikeRinex2Epoch(std::string_view line) {
+  if (line.size() < 32) return false;
+  for (const std::size_t at : {2u, 5u, 8u, 11u, 14u}) {
+    if (!isDigit(line[at]) || line[at + 1] != ' ') return false;
+  }
+  return line[18] == '.' && isDigit(line[28]);
+}
+
 struct Reading {
   ObservationReader& r;
   ConversionError& error;

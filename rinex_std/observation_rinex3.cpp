@@ -61,6 +61,8 @@ bool readRinex3Epoch(Reading& c, std::string_view line, bool& observations) {
     if (readPlainListEntry(line, 1, entry)) {
       startEntry(entry);
     } else if (!readUnusualListEntry(c, line, 1, entry)) {
+      // An epoch shorter than its count: the line is the next epoch's, read next.
+      if (!line.empty() && line[0] == '>') c.r.pendingLine.assign(line);
       return false;
     }
     if (e.flag == 6 || !entry.gps || takePlainRow(c, line, entry)) continue;

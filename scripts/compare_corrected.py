@@ -83,18 +83,18 @@ def statistics(positions, reference):
     return count, median, p95, spatial[-1], mean
 
 
-def lab_positions(lab, obs, nav, folder):
+def lab_positions(lab, obs, nav, folder, options=()):
     out = pathlib.Path(folder) / "lab.csv"
-    subprocess.run([lab, obs, nav, "--modelo", "completo", "--resumo", "--csv", out], check=True,
-                   capture_output=True)
+    subprocess.run([lab, obs, nav, "--modelo", "completo", "--resumo", "--csv", out,
+                    *options], check=True, capture_output=True)
     with open(out) as f:
         return [(float(r["x_m"]), float(r["y_m"]), float(r["z_m"]))
                 for r in csv.DictReader(f) if r["estado"] == "ok"]
 
 
-def peer_positions(obs, nav, folder):
-    options = pathlib.Path(folder) / "single.conf"
-    options.write_text(PEER_OPTIONS)
+def peer_positions(obs, nav, folder, text=PEER_OPTIONS, name="single.conf"):
+    options = pathlib.Path(folder) / name
+    options.write_text(text)
     out = pathlib.Path(folder) / "peer.pos"
     subprocess.run(["rnx2rtkp", "-k", options, "-e", "-o", out, obs, nav], check=True,
                    capture_output=True)
@@ -151,10 +151,29 @@ def main():
                 print(f"{name:8} {program:12} {count:6d} {median:7.2f} {p95:7.2f} {largest:7.2f} "
                       f"{mean[0]:7.2f} {mean[1]:7.2f} {mean[2]:7.2f}  {where}")
 
+        # The ionosphere-free combination of the code and P2 on both sides, where the files
+        # have P2.
+        print()
+        print("the same with the ionosphere-free combination (tavorin-lab --ionosfera livre,")
+        print("rnx2rtkp pos1-ionoopt=dual-freq)")
+        dual = PEER_OPTIONS.replace("pos1-ionoopt=brdc", "pos1-ionoopt=dual-freq")
+        for name, obs_name, nav_name, truth in STATIONS[:3]:
+            obs, nav = data / obs_name, data / nav_name
+            reference = truth if truth is not None else header_position(obs)
+            where = "known coordinates" if truth is not None else "header position"
+            for program, positions in (
+                    ("tavorin-lab", lab_positions(args.lab, obs, nav, folder,
+                                                  ("--ionosfera", "livre"))),
+                    ("rnx2rtkp", peer_positions(obs, nav, folder, dual, "dual.conf"))):
+                count, median, p95, largest, mean = statistics(positions, reference)
+                print(f"{name:8} {program:12} {count:6d} {median:7.2f} {p95:7.2f} {largest:7.2f} "
+                      f"{mean[0]:7.2f} {mean[1]:7.2f} {mean[2]:7.2f}  {where}")
+
         obs, nav = data / "usno0200.05o", data / "brdc0200.05n"
+        options = pathlib.Path(folder) / "single.conf"
+        options.write_text(PEER_OPTIONS)
         full = [args.lab, obs, nav, "--modelo", "completo", "--resumo"]
         lab_time = best_time(full, args.runs)
-        options = pathlib.Path(folder) / "single.conf"
         peer_time = best_time(["rnx2rtkp", "-k", options, "-e", "-o",
                                pathlib.Path(folder) / "peer.pos", obs, nav], args.runs)
         budget_time = best_time(full + ["--orcamento"], args.runs)

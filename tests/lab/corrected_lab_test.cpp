@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lab/command_line.h"
+#include "lab/corrected_run.h"
 #include "lab/epoch_source.h"
 #include "lab/error_budget.h"
 #include "lab/navigation_input.h"
@@ -348,6 +349,37 @@ TEST(NavigationInputTest, AWeekOfFilesGivenTogether) {
 
 }  // namespace
 
+TEST(ScreenEpochTest, ImpossibleCodesAndRepeatedSatellitesLeftOut) {
+  MeasurementEpoch epoch;
+  epoch.time = {1316, 518400.0};
+  const double nan = std::nan("");
+  auto add = [&](int prn, double code) {
+    epoch.satellites.push_back({{GnssSystem::gps, prn}, code, nan, nan, nan, nan});
+  };
+  add(1, 21000000.0);
+  add(2, 999999999999.9);
+  add(3, 22000000.0);
+  add(4, 0.001);
+  add(3, 22000100.0);  // G03 again: neither copy can be trusted
+  add(5, -20000000.0);
+  add(6, 23000000.0);
+  ScreenCounts counts;
+  MeasurementEpoch screened;
+  const MeasurementEpoch& kept = screenEpoch(epoch, screened, counts);
+  std::vector<int> prns;
+  for (const SatelliteMeasurement& m : kept.satellites) prns.push_back(m.satellite.number);
+  EXPECT_EQ(prns, (std::vector<int>{1, 6}));
+  EXPECT_EQ(counts.impossibleCodes, 3);
+  EXPECT_EQ(counts.repeatedSatellites, 2);
+  EXPECT_EQ(kept.time.secondsOfWeek, 518400.0);
+  // A clean epoch is given back as it is.
+  MeasurementEpoch clean;
+  clean.satellites = {epoch.satellites[0], epoch.satellites[6]};
+  ScreenCounts none;
+  EXPECT_EQ(&screenEpoch(clean, screened, none), &clean);
+  EXPECT_EQ(none.impossibleCodes + none.repeatedSatellites, 0);
+}
+
 namespace {
 
 // A RINEX 2.10 epoch of 25 GPS satellites (three lines of satellites) and two GLONASS ones,
@@ -489,6 +521,76 @@ TEST(EpochSourceTest, ValuesWhereAskedFor) {
   ConversionError error;
   EXPECT_FALSE(openEpochSource(in, options, 0, source, error, {true, true, true}));
   EXPECT_NE(error.message.find("valores demais"), std::string::npos) << error.message;
+}
+
+TEST(EpochSourceTest, CivilL2CodeWherePTwoIsBlank) {
+  // RINEX 2.11 with C1, C2 and P2: G01 has P2, G02 only C2, G03 neither.
+  std::string t;
+  t += header("     2.11           OBSERVATION DATA    G (GPS)", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("     3    C1    C2    P2", "# / TYPES OF OBSERV");
+  t += header("", "END OF HEADER");
+  t += " 18  6 22  6 17 30.0000000  0  3G01G02G03\n";
+  t += "  21000001.125    21000004.000    21000005.250\n";
+  t += "  22000002.125    22000006.500\n";
+  t += "  23000003.125\n";
+  struct Case {
+    const char* label;
+    bool asked;
+    double second[3];
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {{"asked", true, {21000005.25, 22000006.5, nan}},
+                        {"not asked", false, {nan, nan, nan}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineReader in = makeLineReader(std::string_view(t));
+    ObservationOptions options;
+    if (c.asked) options.fourthType = "P2";
+    EpochSource source;
+    ConversionError error;
+    ASSERT_TRUE(openEpochSource(in, options, 0, source, error)) << error.message;
+    EXPECT_EQ(source.hasSecondCode, c.asked);
+    MeasurementEpoch epoch;
+    ASSERT_TRUE(readEpoch(source, epoch, error)) << error.message;
+    ASSERT_EQ(epoch.satellites.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      const double got = epoch.satellites[static_cast<std::size_t>(k)].secondCode;
+      if (std::isnan(c.second[k])) {
+        EXPECT_TRUE(std::isnan(got)) << k;
+      } else {
+        EXPECT_EQ(got, c.second[k]) << k;
+      }
+    }
+  }
+}
+
+TEST(EpochSourceTest, AMalformedEpochIsLeftOutAndTheNextRead) {
+  // RINEX 3.02: a good epoch, one with flag 9, one that lists three satellites but has two
+  // (the next epoch's line comes third), then a good one. Each bad epoch costs itself only.
+  std::string t;
+  t += header("     3.02           OBSERVATION DATA    G", "RINEX VERSION / TYPE");
+  t += header("  4000000.1234  3000000.5678 -4000000.9012", "APPROX POSITION XYZ");
+  t += header("G    1 C1C", "SYS / # / OBS TYPES");
+  t += header("", "END OF HEADER");
+  t += "> 2014 10 31 20 28 00.0000000  0  2\nG05  21000001.125\nG07  22000001.125\n";
+  t += "> 2014 10 31 20 28 15.0000000  9  2\nG05  21000002.125\nG07  22000002.125\n";
+  t += "> 2014 10 31 20 28 30.0000000  0  3\nG05  21000003.125\nG07  22000003.125\n";
+  t += "> 2014 10 31 20 28 45.0000000  0  2\nG05  21000004.125\nG07  22000004.125\n";
+  LineReader in = makeLineReader(std::string_view(t));
+  EpochSource source;
+  ConversionError error;
+  ASSERT_TRUE(openEpochSource(in, ObservationOptions{}, 0, source, error)) << error.message;
+  std::vector<double> seconds;
+  MeasurementEpoch epoch;
+  while (readEpoch(source, epoch, error)) seconds.push_back(epoch.calendar.second);
+  EXPECT_TRUE(error.message.empty()) << error.message;
+  EXPECT_EQ(seconds, (std::vector<double>{0.0, 45.0}));
+  EXPECT_EQ(source.reader.counts.malformedEpochs, 2);
+  ASSERT_EQ(source.reader.warnings.size(), 2u);
+  EXPECT_EQ(source.reader.warnings[0].line, 8);   // the flag's epoch line
+  EXPECT_EQ(source.reader.warnings[1].line, 14);  // the line that is the next epoch's
+  EXPECT_NE(source.reader.warnings[0].message.find("epoca deixada de fora"), std::string::npos);
 }
 
 }  // namespace

@@ -197,7 +197,12 @@ class ExampleRun(unittest.TestCase):
         text = target.read_bytes().decode("ascii")
         rows = list(csv.DictReader(io.StringIO(text)))
         self.assertEqual(len(rows), 30)
-        self.assertEqual(len(rows[0]), 21)
+        self.assertEqual(len(rows[0]), 25)
+        self.assertEqual(text.splitlines()[0].count(","), 24)
+        # The ISO 8601 GPS time is the date and time columns joined by a T.
+        for row in rows:
+            self.assertEqual(row["tempo_gps"], row["data"] + "T" + row["hora"])
+        self.assertRegex(rows[1]["tempo_gps"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{7}$")
         expected = program_results(self.obs, self.nav, self.folder)
         self.assertEqual([(r["x_m"], r["y_m"], r["z_m"]) for r in rows], expected)
         for row in rows:
@@ -245,12 +250,28 @@ class ExampleRun(unittest.TestCase):
         self.assertIn("13:30", texts)  # a time tick
         self.assertEqual(len(list(root.iter(ns + "circle"))), 30)
         self.assertFalse(list(root.iter(ns + "image")))  # self-contained
-        track = ET.parse(kml).getroot()
-        coordinates = track.find(".//{http://www.opengis.net/kml/2.2}coordinates").text.split()
+        k = "{http://www.opengis.net/kml/2.2}"
+        document = ET.parse(kml).getroot().find(k + "Document")
+        self.assertEqual(document.find(k + "name").text, self.obs.name)
+        line = document.find(".//" + k + "LineString")
+        self.assertEqual(line.find(k + "altitudeMode").text, "clampToGround")
+        coordinates = line.find(k + "coordinates").text.split()
         self.assertEqual(len(coordinates), 30)
         lon, lat, height = map(float, coordinates[0].split(","))
         self.assertAlmostEqual(lat, -22.0, delta=1e-3)
         self.assertAlmostEqual(lon, -47.9, delta=1e-3)
+        # One placemark per ok epoch with its UTC time stamp, at the track's points.
+        epochs = document.find(k + "Folder").findall(k + "Placemark")
+        self.assertEqual(len(epochs), 30)
+        for placemark, point in zip(epochs, coordinates):
+            self.assertRegex(placemark.find(k + "TimeStamp/" + k + "when").text,
+                             r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+            mark = placemark.find(".//" + k + "coordinates").text.split(",")
+            for a, b in zip(mark[:2], point.split(",")[:2]):
+                self.assertAlmostEqual(float(a), float(b), delta=1e-8)
+        names = [p.find(k + "name").text for p in document.findall(k + "Placemark")]
+        self.assertIn("Posicao media (30 epocas ok)", names)
+        self.assertTrue(any(n.startswith("Referencia") for n in names))
 
         chromium = shutil.which("chromium") or shutil.which("chromium-browser")
         if chromium is None:
@@ -282,11 +303,28 @@ class RefusedInput(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder)
 
-    def test_a_malformed_epoch_writes_nothing_and_keeps_existing_files(self):
+    def test_a_malformed_epoch_is_left_out_with_its_line(self):
         lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
         epoch_lines = [i for i, l in enumerate(lines) if l.startswith(" 23  5 17 13")]
         broken = list(lines)
         broken[epoch_lines[12]] = broken[epoch_lines[12]].replace(" 23  5 17 13", " 23 15 17 13")
+        obs = self.folder / "broken.23o"
+        obs.write_text("".join(broken))
+        target = self.folder / "a.csv"
+        r = run([obs, self.nav, "--csv", target])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(f"aviso na linha {epoch_lines[12] + 1} de", r.stderr)
+        self.assertIn("epoca deixada de fora: data ou hora impossivel", r.stderr)
+        r.stderr.encode("ascii")
+        self.assertIn("Resumo: 29 epocas", r.stdout)
+        self.assertIn("1 epocas com linhas ilegiveis", r.stdout)
+        self.assertEqual(len(target.read_text().splitlines()), 30)
+
+    def test_a_malformed_header_writes_nothing_and_keeps_existing_files(self):
+        lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
+        types = next(i for i, l in enumerate(lines) if "# / TYPES OF OBSERV" in l)
+        broken = list(lines)
+        broken[types] = "     X" + broken[types][6:]
         obs = self.folder / "broken.23o"
         obs.write_text("".join(broken))
         old = self.folder / "old.csv"
@@ -294,11 +332,48 @@ class RefusedInput(unittest.TestCase):
         fresh = self.folder / "new.svg"
         r = run([obs, self.nav, "--csv", old, "--grafico", fresh, "--kml", self.folder / "a.kml"])
         self.assertEqual(r.returncode, 1)
-        self.assertIn(f"erro na linha {epoch_lines[12] + 1} de", r.stderr)
+        self.assertIn(f"erro na linha {types + 1} de", r.stderr)
         self.assertIn("nada foi gravado", r.stderr)
         r.stderr.encode("ascii")
         self.assertEqual(old.read_text(), "kept\n")
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["broken.23o", "old.csv"])
+
+    def test_the_labs_own_messages(self):
+        obs = EXAMPLES / "exem1370.23o"
+        # The navigation file first: the lab's hint, not tavorin-prep's subcommand.
+        r = run([self.nav, self.nav])
+        self.assertEqual(r.returncode, 1)
+        self.assertNotIn("subcomando", r.stderr)
+        self.assertIn("os de navegacao vem depois do de observacao", r.stderr)
+        # A picture named .png is written as SVG, and said so.
+        picture = self.folder / "x.png"
+        r = run([obs, self.nav, "--grafico", picture, "--resumo"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("--grafico grava SVG", r.stderr)
+        self.assertTrue(picture.read_text().startswith("<?xml"))
+        # Every satellite below a 89-degree mask: the epochs say so.
+        r = run([obs, self.nav, "--modelo", "completo", "--mascara", "89"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("indeterminada (abaixo da mascara)", r.stdout)
+
+    def test_a_time_system_one_column_off_is_named_by_its_columns(self):
+        lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)
+        first = next(i for i, l in enumerate(lines) if "TIME OF FIRST OBS" in l)
+        for shift, columns in ((-1, "48-50"), (1, "50-52")):
+            with self.subTest(columns):
+                line = lines[first].rstrip("\n").ljust(80)
+                field = list(line[:60].ljust(60))
+                field[48:51] = list("   ")
+                at = 48 + shift
+                field[at:at + 3] = list("GPS")
+                broken = list(lines)
+                broken[first] = "".join(field) + "TIME OF FIRST OBS\n"
+                obs = self.folder / "shifted.23o"
+                obs.write_text("".join(broken))
+                r = run([obs, self.nav])
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(f"erro na linha {first + 1} de", r.stderr)
+                self.assertIn(f"escala de tempo GPS nas colunas {columns}", r.stderr)
 
     def test_a_file_cut_inside_its_last_epoch_warns_and_goes_on(self):
         lines = (EXAMPLES / "exem1370.23o").read_text().splitlines(keepends=True)

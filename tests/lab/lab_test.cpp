@@ -525,3 +525,24 @@ TEST(EpochTableTest, LineIsPrintfsBytes) {
 }
 
 }  // namespace
+
+TEST(KmlTimeTest, GpsLessUtcByTheLeapSeconds) {
+  // GPS time less UTC from the published leap seconds: 0 at the origin, 13 s through
+  // 1999-2005, 14 from 2006, 18 from 2017 (GPS seconds from 1980-01-06).
+  struct Case {
+    const char* when;
+    double gpsSeconds;
+    int leaps;
+  };
+  const Case cases[] = {{"1980-01-06", 0.0, 0},
+                        {"1981-06-30 23:59:59 UTC", 46828799.0, 0},
+                        {"1981-07-01", 46828800.0, 1},
+                        {"2005-04-02", 1316 * 604800.0 + 518400.0, 13},
+                        {"2006-01-01 00:00:13 GPS", 820108813.0, 14},
+                        {"2016-12-31", 1167264016.0, 17},
+                        {"2025-04-25", 2363 * 604800.0 + 457698.996, 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    EXPECT_EQ(computeGpsMinusUtc(c.gpsSeconds), c.leaps);
+  }
+}

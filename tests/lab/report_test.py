@@ -145,7 +145,9 @@ class Report(unittest.TestCase):
     def test_epochs_without_a_solution_are_gaps_and_marks(self):
         # Above 36 degrees the example's epochs keep 4 satellites only at times.
         out = self.folder / "r.html"
-        r = run([self.obs, self.nav, "--modelo", "completo", "--mascara", "36", "--relatorio", out])
+        # No PDOP limit: the four-satellite epochs' PDOP of 20 would reject them all.
+        r = run([self.obs, self.nav, "--modelo", "completo", "--mascara", "36", "--pdop-max", "0",
+                 "--relatorio", out])
         self.assertEqual(r.returncode, 0, r.stderr)
         statuses = [l.split()[-1] for l in r.stdout.splitlines()
                     if l[:6].strip().isdigit() and len(l.split()) > 10]

@@ -67,7 +67,7 @@ TEST(RunTable, FieldsQuotedWhereTheyMustBe) {
   const std::string row = tableRow(options, "SAO \"1\"", log, summary, "completo");
   EXPECT_EQ(row,
             "\"a,b.23o\",\"n1.23n n2.23n\",\"SAO \"\"1\"\"\",2005-04-02,00:00:00,00:00:30,"
-            "completo,2,1,1,0,0,0,1.000,1.000,\"--modelo completo --sem troposfera --raim\"\n");
+            "completo,2,1,1,0,0,0,0,1.000,1.000,\"--modelo completo --sem troposfera --raim\"\n");
   const std::string header = tableHeader();
   EXPECT_EQ(std::count(header.begin(), header.end(), ','),
             std::count(row.begin(), row.end(), ',') - 1);  // one inside a name

@@ -299,7 +299,10 @@ TEST(CorrectedModelTest, EachLeftOutEffectCostsWhatItsRangeErrorAllows) {
                         {kEffectGroupDelay, 0.01, largestTgd}};
   const Solved full = solve(sc, withEffects(base));
   for (const Case& c : cases) {
-    const Solved without = solve(sc, withEffects(base & ~c.effect));
+    // Without the effect the residuals fail the solution test: here its cost is measured.
+    CorrectedOptions options = withEffects(base & ~c.effect);
+    options.solutionTest = false;
+    const Solved without = solve(sc, options);
     ASSERT_EQ(without.outcome.status, CorrectedStatus::ok);
     const double bound = 2.0 * full.outcome.pdop * c.largestRange;
     EXPECT_GT(without.error, c.smallest) << c.effect;
@@ -387,8 +390,12 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
     double blunder;
     int keep;             // satellites kept in the data
     bool expectExcluded;  // at least 5 must remain after the exclusion
+    bool expectRejected;  // left in, the blunder fails the solution test
   };
-  const Case cases[] = {{30.0, 0, true}, {0.0, 0, false}, {30.0, 5, false}, {30.0, 7, true}};
+  const Case cases[] = {{30.0, 0, true, false},
+                        {0.0, 0, false, false},
+                        {30.0, 5, false, true},
+                        {30.0, 7, true, false}};
   for (const Case& c : cases) {
     Extras extras;
     extras.noise = 0.3;
@@ -403,6 +410,12 @@ TEST(CorrectedModelTest, ResidualCheckLeavesOutABlunder) {
     CorrectedOptions options = withEffects(effects);
     options.raim = true;
     const Solved s = solve(sc, options);
+    if (c.expectRejected) {
+      EXPECT_EQ(s.outcome.status, CorrectedStatus::rejected) << c.keep;
+      EXPECT_EQ(s.outcome.rejection, Rejection::residuals) << c.keep;
+      EXPECT_EQ(s.outcome.excludedCount, 0) << c.keep;
+      continue;
+    }
     ASSERT_EQ(s.outcome.status, CorrectedStatus::ok) << c.keep;
     if (c.expectExcluded) {
       ASSERT_EQ(s.outcome.excludedCount, 1) << c.keep;
@@ -422,6 +435,9 @@ TEST(CorrectedModelTest, ElevationMaskAndStatuses) {
   std::vector<double> sorted = sc.elevations;
   std::sort(sorted.begin(), sorted.end());
   CorrectedOptions masked = withEffects(effects);
+  // The five highest alone are too weakly redundant to vouch for themselves; the known
+  // position beside them does.
+  masked.knownPosition = {sc.receiver.x, sc.receiver.y, sc.receiver.z};
   masked.elevationMask = sorted[sorted.size() - 3] + 0.01;
   EXPECT_EQ(solve(sc, masked).outcome.status, CorrectedStatus::underdetermined);
   // A mask just above the third-lowest leaves the others, enough to solve.
@@ -529,3 +545,134 @@ TEST(StudentCriticalTest, ClosedFormsForOneAndTwoDegrees) {
 }
 
 }  // namespace
+
+TEST(CorrectedModelTest, SolutionTestRejectsWhatItCannotVouchFor) {
+  const unsigned effects = kAllEffects & ~(kEffectIonosphere | kEffectTroposphere);
+  struct Case {
+    const char* name;
+    int keep;  // satellites kept, 0 for all
+    double blunder;
+    double probability;
+    double pdopLimit;
+    CorrectedStatus status;
+    Rejection rejection;
+    double knownOffset = std::nan("");  // m along z from the truth; NaN: no known position
+  };
+  const Case cases[] = {
+      {"clean", 0, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none},
+      // 60 m on one range against a-priori sigmas of about 2 m.
+      {"blunder", 0, 60.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::residuals},
+      {"blunder, no test", 0, 60.0, 0.0, 0.0, CorrectedStatus::ok, Rejection::none},
+      {"four satellites", 4, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::noRedundancy},
+      // Four near a known position pass; 150 m from it, they do not.
+      {"four at the known position", 4, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none, 0.0},
+      {"four 150 m off it", 4, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::noRedundancy,
+       150.0},
+      {"four, no residual test", 4, 0.0, 0.0, 10.0, CorrectedStatus::ok, Rejection::none},
+      // Five ranges pass the test, but with one degree of freedom an error the test finds only
+      // four times in five (about 7 sigma on a weakly redundant range) would move this
+      // geometry's position some 240 m; six bring that under 40 m.
+      {"five satellites", 5, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::reliability},
+      {"five at the known position", 5, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none, 0.0},
+      {"five 150 m off it", 5, 0.0, 1e-3, 10.0, CorrectedStatus::rejected, Rejection::reliability,
+       150.0},
+      {"six satellites", 6, 0.0, 1e-3, 10.0, CorrectedStatus::ok, Rejection::none},
+      // Any PDOP is at least 1/sqrt(3) of a unit vector's spread: 0.5 fails every epoch.
+      {"pdop limit", 0, 0.0, 1e-3, 0.5, CorrectedStatus::rejected, Rejection::geometry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Extras extras;
+    extras.noise = 0.3;
+    Scenario sc = makeScenario(extras);
+    if (c.keep > 0) {
+      sc.observations.resize(c.keep);
+      sc.satellites.resize(c.keep);
+      sc.records.resize(c.keep);
+    }
+    sc.observations[1].code += c.blunder;
+    CorrectedOptions options = withEffects(effects);
+    options.testProbability = c.probability;
+    options.pdopLimit = c.pdopLimit;
+    if (!std::isnan(c.knownOffset)) {
+      // The known position offset along z from the truth.
+      options.knownPosition = {sc.receiver.x, sc.receiver.y, sc.receiver.z + c.knownOffset};
+    }
+    const Solved s = solve(sc, options);
+    EXPECT_EQ(s.outcome.status, c.status);
+    EXPECT_EQ(s.outcome.rejection, c.rejection);
+    // A rejected epoch keeps the position it found, for the table to show.
+    EXPECT_TRUE(std::isfinite(s.outcome.x));
+    if (c.rejection == Rejection::residuals) {
+      EXPECT_GT(s.outcome.testStatistic, s.outcome.testLimit);
+    }
+  }
+}
+
+namespace {
+
+// A GPS record as broadcast: a 26 560 km orbit, e 0.01, 55 degrees of inclination.
+KeplerRecord plausibleRecord() {
+  double v[31] = {};
+  v[0] = 1.2e-4;    // af0
+  v[1] = 3.4e-12;   // af1
+  v[8] = 0.01;      // e
+  v[10] = 5153.6;   // sqrt A
+  v[11] = kEpoch;   // toe
+  v[15] = 0.96;     // i0
+  v[18] = -8.0e-9;  // OmegaDot
+  return keplerRecordOf({GnssSystem::gps, 2}, {1316, kEpoch}, v);
+}
+
+}  // namespace
+
+TEST(ImpossibleRecordTest, BoundsNoSatelliteCanPass) {
+  EXPECT_EQ(findImpossibleRecord(plausibleRecord()), nullptr);
+  struct Case {
+    const char* name;
+    void (*change)(KeplerRecord&);
+    bool impossible;
+  };
+  const Case cases[] = {
+      // The clock drift rate of PRN 2 in a real file: 0.1 s/s^2.
+      {"af2 of 0.1", [](KeplerRecord& r) { r.af2 = 0.1; }, true},
+      {"af0 of 10 ms", [](KeplerRecord& r) { r.af0 = -0.01; }, true},
+      {"af1 of 1e-6", [](KeplerRecord& r) { r.af1 = 1e-6; }, true},
+      {"a low orbit", [](KeplerRecord& r) { r.sqrtA = 2700.0; }, true},
+      {"past the geostationary", [](KeplerRecord& r) { r.sqrtA = 7500.0; }, true},
+      {"e of 0.2", [](KeplerRecord& r) { r.eccentricity = 0.2; }, true},
+      // A radius correction of 30 000 km: the orbit's size is right, the position is not.
+      {"crc far out", [](KeplerRecord& r) { r.crc = 3.0e7; }, true},
+      // A geostationary orbit (BeiDou's) and a clock at the edge of GPS's range are real.
+      {"geostationary", [](KeplerRecord& r) { r.sqrtA = 6493.4; }, false},
+      {"af0 of 0.9 ms", [](KeplerRecord& r) { r.af0 = 9.0e-4; }, false},
+      // A record isUsableKeplerRecord refuses is left to it.
+      {"unhealthy",
+       [](KeplerRecord& r) {
+         r.health = 1.0;
+         r.af2 = 0.1;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeplerRecord r = plausibleRecord();
+    c.change(r);
+    EXPECT_EQ(findImpossibleRecord(r) != nullptr, c.impossible);
+  }
+}
+
+TEST(ImpossibleRecordTest, PseudorangesAReceiverCanMeasure) {
+  struct Case {
+    double code;
+    bool possible;
+  };
+  // Blank-filled and placeholder values of real files, a negative one, GPS and GEO ranges.
+  const Case cases[] = {{999999999999.9, false}, {0.001, false},    {-21000000.0, false},
+                        {std::nan(""), false},   {0.0, false},      {20200000.0, true},
+                        {25800000.0, true},      {38500000.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(isPossiblePseudorange(c.code), c.possible);
+  }
+}

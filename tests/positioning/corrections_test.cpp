@@ -291,3 +291,75 @@ TEST(WeightTest, ElevationWeightsAgainstTheVarianceModel) {
 }
 
 }  // namespace
+
+TEST(KlobucharTest, EachTermAtAPointWhereItMatters) {
+  // Values from an independent implementation of the interface's algorithm, written from
+  // its flow chart while writing this test. Each point is chosen so that the term it names
+  // moves the delay by far more than the tolerance: the magnetic-latitude coefficient 0.064
+  // (0.070 moves the first by 4.8 cm, the last by 3.1 cm) and the +-0.416 clamp of the
+  // pierce point (0.45 moves the polar ones by 0.20 m and 2.3 m).
+  const double alpha[4] = {0.1118e-07, -0.7451e-08, -0.5961e-07, 0.1192e-06};
+  const double beta[4] = {0.1167e+06, -0.2294e+06, -0.1311e+06, 0.1049e+07};
+  const double evenAlpha[4] = {2e-8, 0.0, 1e-7, 0.0};
+  const double flatBeta[4] = {100000.0, 0.0, 0.0, 0.0};
+  struct Case {
+    const char* name;
+    const double* alpha;
+    const double* beta;
+    double latitude, longitude, elevation, azimuth, time;  // deg, s
+    double delay;                                          // m
+  };
+  const Case cases[] = {
+      {"mid-latitude", alpha, beta, 35.16, 139.61, 30.0, 120.0, 20000.0, 7.437994003},
+      {"north polar, clamped", alpha, beta, 80.0, 20.0, 20.0, 0.0, 43200.0, 7.320427881},
+      {"south polar, clamped", evenAlpha, flatBeta, -78.0, 166.0, 15.0, 180.0, 10600.0,
+       33.089346083},
+      {"equator, afternoon", alpha, beta, 5.0, -60.0, 60.0, 250.0, 64000.0, 5.081753615},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(computeKlobucharDelay(c.alpha, c.beta, c.latitude * kDeg, c.longitude * kDeg,
+                                      c.elevation * kDeg, c.azimuth * kDeg, c.time),
+                c.delay, 1e-6);
+  }
+}
+
+TEST(SolutionTestTest, ChiSquareCriticalValuesOfTheTables) {
+  // Upper-tail points of the chi-square distribution as the published tables give them.
+  struct Case {
+    int degrees;
+    double probability, value;
+  };
+  const Case cases[] = {{1, 1e-3, 10.828},  {2, 1e-3, 13.816},  {5, 1e-3, 20.515},
+                        {10, 1e-3, 29.588}, {30, 1e-3, 59.703}, {1, 0.05, 3.841},
+                        {4, 0.05, 9.488},   {60, 0.01, 88.379}, {100, 1e-3, 149.449}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    EXPECT_NEAR(computeChiSquareCritical(c.degrees, c.probability), c.value, 1.5e-3);
+  }
+  EXPECT_TRUE(std::isinf(computeChiSquareCritical(0, 1e-3)));
+  EXPECT_TRUE(std::isinf(computeChiSquareCritical(3, 0.0)));
+}
+
+TEST(SolutionTestTest, RangeVarianceByHand) {
+  struct Case {
+    const char* name;
+    double elevation, accuracy, klobuchar;  // deg, m, m
+    bool applied, free;
+    double variance;  // m^2
+  };
+  // Zenith: 0.09 (1 + 1 / 1.21 + 2) + 2^2 + (4 / 2)^2; 30 degrees: 0.09 (1 + 1 / 0.36 + 3)
+  // + 2^2 (no accuracy given) + 6^2; ionosphere-free: the noise terms times 9, no ionosphere.
+  const Case cases[] = {
+      {"zenith", 90.0, 2.0, 4.0, true, false, 0.09 * (1.0 + 1.0 / 1.21 + 2.0) + 4.0 + 4.0},
+      {"30 degrees, uncorrected", 30.0, std::nan(""), 6.0, false, false,
+       0.09 * (1.0 + 1.0 / 0.36 + 3.0) + 4.0 + 36.0},
+      {"ionosphere-free", 90.0, 3.0, 4.0, true, true, 0.09 * (1.0 + 1.0 / 1.21 + 18.0) + 9.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(
+        computeRangeVariance(c.elevation * kDeg, c.accuracy, c.klobuchar, c.applied, c.free),
+        c.variance, 1e-9);
+  }
+}

@@ -393,6 +393,30 @@ TEST(ObservationConverter, HeaderTextIsClearedOfWordsTheReaderTakesForLabels) {
 }
 
 // Each malformed input stops the conversion with the line at fault.
+TEST(ObservationConverter, AMalformedEpochIsLeftOutAndTheRestConverted) {
+  // Two good epochs around one whose C1 cannot be read, then an event cut by the file's end:
+  // both left out with a warning naming their line, the good ones converted.
+  std::vector<SourceEpoch> epochs = {
+      {epochStart(0, 0, 0.0), {{1, "20000001.000"}, {2, "21000002.000"}}, ""},
+      {epochStart(0, 0, 30.0), {{1, "20000011.000"}, {2, "1.2.3"}}, ""},
+      {epochStart(0, 1, 0.0), {{1, "20000021.000"}, {2, "21000022.000"}}, ""}};
+  const std::string text = prep_test::rinex2File(epochs) +
+                           "                            4  3\nONE RECORD ONLY" +
+                           std::string(45, ' ') + "COMMENT\n";
+  const auto run = convertObservationText(text);
+  ASSERT_TRUE(run.converted) << run.error.message;
+  const auto file = tokenView(run.output);
+  ASSERT_EQ(file.epochs.size(), 2u);
+  EXPECT_EQ(file.epochs[1].pseudoranges[1], 21000022.0);
+  EXPECT_EQ(run.report.read.malformedEpochs, 2);
+  ASSERT_GE(run.report.warnings.size(), 2u);
+  EXPECT_EQ(run.report.warnings[0].line, 10);  // 4 header lines, 3 per epoch, G02 of the second
+  EXPECT_NE(run.report.warnings[0].message.find("valor ilegivel do tipo C1 do satelite G02"),
+            std::string::npos);
+  EXPECT_NE(run.report.warnings[1].message.find("dentro de registros especiais"),
+            std::string::npos);
+}
+
 TEST(ObservationConverter, MalformedInputsNameTheirLine) {
   struct Case {
     const char* file;
@@ -423,7 +447,6 @@ TEST(ObservationConverter, MalformedInputsNameTheirLine) {
       {"obs_bad_value.o", 6, "valor ilegivel do tipo C1 do satelite G07 (colunas 33-46)"},
       {"obs_bad_lli.o", 6, "indicador LLI/SSI invalido do tipo L1 do satelite G07"},
       {"obs_truncated_data.o", 0, "o arquivo termina dentro da epoca da linha 5"},
-      {"obs_truncated_event.o", 9, "fim do arquivo dentro de registros especiais"},
       {"obs_bad_clock.o", 5, "relogio do receptor ilegivel"},
       {"obs_no_epochs.o", 0, "nenhuma epoca convertida"},
       {"obs_v3_epoch_marker.o", 5, "registro de epoca esperado ('>'"},

@@ -190,6 +190,13 @@ TEST(InputLayers, ZipMemberIsChosenByItsHeader) {
                                       {"exem1371.23d", kCrinex},
                                       {"exem1371.23g", glonass},
                                       {"exem1371.23n", kNavigation}});
+  // Built by a function: GCC 12 takes the brace-initialised member for uninitialised here.
+  const auto choose = [](InputRole role, const char* member) {
+    InputChoice choice;
+    choice.role = role;
+    choice.member = member;
+    return choice;
+  };
   struct Case {
     const char* label;
     std::string bytes;
@@ -198,44 +205,26 @@ TEST(InputLayers, ZipMemberIsChosenByItsHeader) {
     const char* refusal;  // when refused
   };
   const Case kCases[] = {
-      {"observation of a station day", station, {InputRole::observation, ""}, kPlain, ""},
-      {"navigation of a station day", station, {InputRole::navigation, ""}, kNavigation, ""},
-      {"mixed navigation",
-       zipped({{"m.rnx", mixedNavigation}}),
-       {InputRole::navigation, ""},
-       mixedNavigation,
+      {"observation of a station day", station, choose(InputRole::observation, ""), kPlain, ""},
+      {"navigation of a station day", station, choose(InputRole::navigation, ""), kNavigation, ""},
+      {"mixed navigation", zipped({{"m.rnx", mixedNavigation}}), choose(InputRole::navigation, ""),
+       mixedNavigation, ""},
+      {"named member", station, choose(InputRole::navigation, "leia.txt"), "notas\n", ""},
+      {"named by its last part", zipped({{"dia/a.o", observation}}), choose(InputRole::any, "a.o"),
+       observation, ""},
+      {"the only member", zipped({{"a.o", observation}}), choose(InputRole::any, ""), observation,
        ""},
-      {"named member", station, {InputRole::navigation, "leia.txt"}, "notas\n", ""},
-      {"named by its last part",
-       zipped({{"dia/a.o", observation}}),
-       {InputRole::any, "a.o"},
-       observation,
-       ""},
-      {"the only member", zipped({{"a.o", observation}}), {InputRole::any, ""}, observation, ""},
-      {"no navigation member",
-       zipped({{"a.o", observation}, {"b.g", glonass}}),
-       {InputRole::navigation, ""},
-       "",
+      {"no navigation member", zipped({{"a.o", observation}, {"b.g", glonass}}),
+       choose(InputRole::navigation, ""), "",
        "o zip nao tem arquivo de navegacao GPS (ou mista) (membros: a.o, b.g)"},
-      {"two observation members",
-       zipped({{"a.o", observation}, {"b.d", kCrinex}}),
-       {InputRole::observation, ""},
-       "",
+      {"two observation members", zipped({{"a.o", observation}, {"b.d", kCrinex}}),
+       choose(InputRole::observation, ""), "",
        "o zip tem mais de um arquivo de observacao (a.o, b.d): escolha um com --membro NOME"},
-      {"several members, none asked",
-       station,
-       {InputRole::any, ""},
-       "",
+      {"several members, none asked", station, choose(InputRole::any, ""), "",
        "o zip tem varios arquivos (leia.txt, exem1371.23d, exem1371.23g, exem1371.23n)"},
-      {"named member absent",
-       station,
-       {InputRole::any, "x.o"},
-       "",
+      {"named member absent", station, choose(InputRole::any, "x.o"), "",
        "o zip nao tem arquivo de nome x.o"},
-      {"empty zip",
-       zipped({}),
-       {InputRole::observation, ""},
-       "",
+      {"empty zip", zipped({}), choose(InputRole::observation, ""), "",
        "o zip nao tem arquivo de observacao (membros: nenhum)"},
   };
   for (const Case& row : kCases) {
