@@ -136,6 +136,13 @@ bool readHeader(Reading& c) {
       const std::string_view kind = column(line, 1, 4);
       if (kind == "GPSA") ok = readIon(c, line, h.ionAlpha, h.hasIonAlpha, 6);
       if (kind == "GPSB") ok = readIon(c, line, h.ionBeta, h.hasIonBeta, 6);
+      // The other systems' models only where their records are read too: the GPS reader
+      // takes GPS's lines alone, as it always did.
+      if (c.r.everySystem && kind == "BDSA") ok = readIon(c, line, h.bdsAlpha, h.hasBdsAlpha, 6);
+      if (c.r.everySystem && kind == "BDSB") ok = readIon(c, line, h.bdsBeta, h.hasBdsBeta, 6);
+      if (c.r.everySystem && kind == "GAL ") {
+        ok = readIon(c, line, h.galileoIonosphere, h.hasGalileoIonosphere, 6);
+      }
     } else if (hasLabel(line, "LEAP SECONDS")) {
       int seconds = 0;
       if (parseIntField(column(line, 1, 6), seconds) && seconds >= 0 && seconds < 1000) {

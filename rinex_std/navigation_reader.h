@@ -36,6 +36,15 @@ struct NavigationHeader {
   double ionAlpha[4] = {0.0, 0.0, 0.0, 0.0};
   double ionBeta[4] = {0.0, 0.0, 0.0, 0.0};
   int leapSeconds = -1;  // -1 when not given
+  // Where every system is kept, RINEX 3 headers' other broadcast ionosphere models: BeiDou's
+  // Klobuchar coefficients (IONOSPHERIC CORR BDSA / BDSB, units as GPS's) and Galileo's NeQuick
+  // ai0, ai1, ai2 (GAL: sfu, sfu/degree, sfu/degree^2).
+  bool hasBdsAlpha = false;
+  bool hasBdsBeta = false;
+  double bdsAlpha[4] = {0.0, 0.0, 0.0, 0.0};
+  double bdsBeta[4] = {0.0, 0.0, 0.0, 0.0};
+  bool hasGalileoIonosphere = false;
+  double galileoIonosphere[4] = {0.0, 0.0, 0.0, 0.0};  // ai0, ai1, ai2 and a blank
   // The system of a RINEX 2 file's records (G; R for type G, E for L or E, S for H, J for J
   // or Q), taken when the reader keeps every system.
   char fileSystem = 'G';

@@ -128,6 +128,36 @@ TEST(BroadcastRecords, EveryRinex3SystemIntoTheStoreInGpsTime) {
   EXPECT_DOUBLE_EQ(sbas.position[0], 42164000.0);
 }
 
+TEST(BroadcastRecords, TheHeadersBeidouAndGalileoIonosphere) {
+  // The ESBC day's header lines, and BeiDou's as a RINEX 3.04 file writes them.
+  const std::string text =
+      headerLine("     3.04           N: GNSS NAV DATA    M: MIXED", "RINEX VERSION / TYPE") +
+      headerLine("GAL    2.8250e+01  7.8125e-03  1.0071e-02  0.0000E+00", "IONOSPHERIC CORR") +
+      headerLine("GPSA   4.6566e-09  1.4901e-08 -5.9605e-08 -1.1921E-07", "IONOSPHERIC CORR") +
+      headerLine("BDSA   1.1176e-08  2.9802e-08 -4.1723e-07  6.5565e-07", "IONOSPHERIC CORR") +
+      headerLine("BDSB   1.4131e+05 -5.2429e+05  1.6384e+06 -4.5875e+05", "IONOSPHERIC CORR") +
+      headerLine("", "END OF HEADER");
+  LineReader in = makeLineReader(text);
+  NavigationReader reader;
+  reader.everySystem = true;
+  ConversionError error;
+  ASSERT_TRUE(openNavigation(in, reader, error)) << error.message;
+  const NavigationHeader& h = reader.header;
+  ASSERT_TRUE(h.hasGalileoIonosphere && h.hasBdsAlpha && h.hasBdsBeta && h.hasIonAlpha);
+  EXPECT_FALSE(h.hasIonBeta);
+  EXPECT_DOUBLE_EQ(h.galileoIonosphere[0], 28.25);
+  EXPECT_DOUBLE_EQ(h.galileoIonosphere[2], 1.0071e-02);
+  EXPECT_DOUBLE_EQ(h.bdsAlpha[3], 6.5565e-07);
+  EXPECT_DOUBLE_EQ(h.bdsBeta[1], -5.2429e+05);
+  EXPECT_DOUBLE_EQ(h.ionAlpha[0], 4.6566e-09);  // GPS's apart from BeiDou's
+
+  // The GPS reader leaves them alone.
+  LineReader again = makeLineReader(text);
+  NavigationReader gps;
+  ASSERT_TRUE(openNavigation(again, gps, error)) << error.message;
+  EXPECT_FALSE(gps.header.hasBdsAlpha || gps.header.hasGalileoIonosphere);
+}
+
 TEST(BroadcastRecords, TheGpsReaderStillSkipsAndCountsTheOtherSystems) {
   LineReader in = makeLineReader(kMixed305);
   NavigationReader reader;
