@@ -125,12 +125,9 @@ bool readBroadcastRecords(LineReader& in, NavigationReader& reader, NavigationSt
       continue;
     }
     ++reading.leftOut;
-    ++reading.warningCount;
-    if (reading.warnings.size() < kMaxWarnings) {
-      reading.warnings.push_back({record.line, std::string("registro de ") + record.system +
-                                                   std::to_string(record.prn) +
-                                                   " deixado de fora: " + why});
-    }
+    addWarning(reading.warnings, reading.warningCount, record.line,
+               std::string("registro de ") + record.system + std::to_string(record.prn) +
+                   " deixado de fora: " + why);
   }
   if (!error.message.empty()) {
     store.kepler.resize(keplerBefore);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Longest line taken. RINEX 2 lines are 80 columns; RINEX 3 observation lines grow with the
@@ -25,6 +26,13 @@ struct ReaderWarning {
 
 // Readers keep the first warnings and only count the others, so memory stays flat.
 constexpr std::size_t kMaxWarnings = 20;
+
+// Counts a warning and keeps it while fewer than kMaxWarnings are kept.
+inline void addWarning(std::vector<ReaderWarning>& warnings, long& count, long line,
+                       std::string message) {
+  ++count;
+  if (warnings.size() < kMaxWarnings) warnings.push_back({line, std::move(message)});
+}
 
 // Which file of a zip the reader takes: the observation file, the GPS (or mixed) navigation
 // file, the one named, or (any) the only file it holds.

@@ -25,8 +25,7 @@ bool fail(Reading& c, long lineNumber, std::string message) {
 }
 
 void warn(NavigationReader& r, long lineNumber, std::string message) {
-  ++r.warningCount;
-  if (r.warnings.size() < kMaxWarnings) r.warnings.push_back({lineNumber, std::move(message)});
+  addWarning(r.warnings, r.warningCount, lineNumber, std::move(message));
 }
 
 bool isOtherSystem(char letter) {

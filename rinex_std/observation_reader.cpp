@@ -310,10 +310,8 @@ bool nextObservationEpoch(ObservationReader& reader, ConversionError& error) {
       // One bad line costs its epoch, not the file: said, counted, and the reading goes on
       // at the next line that opens an epoch.
       ++counts.malformedEpochs;
-      ++reader.warningCount;
-      if (reader.warnings.size() < kMaxWarnings) {
-        reader.warnings.push_back({error.line, "epoca deixada de fora: " + error.message});
-      }
+      addWarning(reader.warnings, reader.warningCount, error.line,
+                 "epoca deixada de fora: " + error.message);
       error = ConversionError{};
       if (!reader.pendingLine.empty()) continue;
       for (;;) {

@@ -21,8 +21,7 @@ bool fail(Reading& c, long lineNumber, std::string message) {
 }
 
 void warn(Sp3Reader& r, long lineNumber, std::string message) {
-  ++r.warningCount;
-  if (r.warnings.size() < kMaxWarnings) r.warnings.push_back({lineNumber, std::move(message)});
+  addWarning(r.warnings, r.warningCount, lineNumber, std::move(message));
 }
 
 std::string columns(int first, int width) {
