@@ -220,6 +220,39 @@ std::string brokenStream(const char* layer, archive* a) {
   return std::string(layer) + (cut ? " truncado (termina no meio dos dados)" : " corrompido");
 }
 
+// libarchive's data blocks of one stream or member, handed out in pieces of any size.
+struct ArchiveData {
+  const char* block = nullptr;
+  std::size_t left = 0;
+  bool done = false;
+};
+
+// Copies the next piece of the data into data: got 0 at its end. False when libarchive
+// reports anything but data (a warning there is a CRC-32 or length mismatch: refused too).
+bool takeArchiveData(archive* a, ArchiveData& d, char* data, std::size_t capacity,
+                     std::size_t& got) {
+  got = 0;
+  while (d.left == 0) {
+    if (d.done) return true;
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int status = archive_read_data_block(a, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) {
+      d.done = true;
+      return true;
+    }
+    if (status != ARCHIVE_OK) return false;
+    d.block = static_cast<const char*>(block);
+    d.left = size;
+  }
+  got = std::min(capacity, d.left);
+  std::memcpy(data, d.block, got);
+  d.block += got;
+  d.left -= got;
+  return true;
+}
+
 // bzip2 and compress's LZW through libarchive's filters, over any lower layer.
 class FilterSource : public ByteSource {
  public:
@@ -251,25 +284,8 @@ class FilterSource : public ByteSource {
 
  protected:
   bool fill(char* data, std::size_t capacity, std::size_t& got, ConversionError& error) override {
-    got = 0;
-    while (blockLeft_ == 0) {
-      if (done_) return true;
-      const void* block = nullptr;
-      std::size_t size = 0;
-      la_int64_t offset = 0;
-      const int status = archive_read_data_block(archive_, &block, &size, &offset);
-      if (status == ARCHIVE_EOF) {
-        done_ = true;
-        return true;
-      }
-      if (status != ARCHIVE_OK) return refuse(error);
-      block_ = static_cast<const char*>(block);
-      blockLeft_ = size;
-    }
-    got = std::min(capacity, blockLeft_);
-    std::memcpy(data, block_, got);
-    block_ += got;
-    blockLeft_ -= got;
+    if (!takeArchiveData(archive_, data_, data, capacity, got)) return refuse(error);
+    if (got == 0) return true;
     limit_.out += got;
     return limit_.check(name_.c_str(), error);
   }
@@ -295,9 +311,7 @@ class FilterSource : public ByteSource {
   std::string name_;
   std::vector<char> compressed_;
   archive* archive_ = nullptr;
-  const char* block_ = nullptr;
-  std::size_t blockLeft_ = 0;
-  bool done_ = false;
+  ArchiveData data_;
   bool lowerFailed_ = false;
   ConversionError lowerError_;
   DecodeLimit limit_;
@@ -529,34 +543,17 @@ class ZipSource : public ByteSource {
     }
     member_ = printable(archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry)
                                                                  : "(sem nome)");
-    blockLeft_ = 0;
-    memberDone_ = false;
+    data_ = ArchiveData();
     limit_ = DecodeLimit();
     return true;
   }
 
  protected:
   bool fill(char* data, std::size_t capacity, std::size_t& got, ConversionError& error) override {
-    got = 0;
-    while (blockLeft_ == 0) {
-      if (memberDone_) return true;
-      const void* block = nullptr;
-      std::size_t size = 0;
-      la_int64_t offset = 0;
-      const int status = archive_read_data_block(archive_, &block, &size, &offset);
-      if (status == ARCHIVE_EOF) {
-        memberDone_ = true;
-        return true;
-      }
-      // A warning here is a member whose CRC-32 or length disagrees: refused too.
-      if (status != ARCHIVE_OK) return refuse(error, member_);
-      block_ = static_cast<const char*>(block);
-      blockLeft_ = size;
+    if (!takeArchiveData(archive_, data_, data, capacity, got)) {
+      return refuse(error, member_);
     }
-    got = std::min(capacity, blockLeft_);
-    std::memcpy(data, block_, got);
-    block_ += got;
-    blockLeft_ -= got;
+    if (got == 0) return true;
     limit_.out += got;
     return limit_.check(("membro " + member_ + " do zip").c_str(), error);
   }
@@ -602,9 +599,7 @@ class ZipSource : public ByteSource {
   std::vector<char> buffer_;
   archive* archive_ = nullptr;
   std::string member_;
-  const char* block_ = nullptr;
-  std::size_t blockLeft_ = 0;
-  bool memberDone_ = false;
+  ArchiveData data_;
   bool readFailed_ = false;
   DecodeLimit limit_;
 };
