@@ -10,6 +10,7 @@
 #include "lab/epoch_consumer.h"
 #include "lab/epoch_consumers.h"
 #include "lab/error_budget.h"
+#include "lab/record_log.h"
 
 // The lab's report (--relatorio): one self-contained HTML page of the run, in Portuguese,
 // everything inline (CSS and SVG), so that it opens offline, projects and prints.
@@ -33,44 +34,6 @@ struct Dilutions {
 // receiver's east, north and up.
 Dilutions computeDilutions(const std::vector<double>& elevations,
                            const std::vector<double>& azimuths);
-
-// Records kept in a temporary file, read back in order; a day at 1 s stays out of memory.
-template <typename Record>
-class RecordLog {
- public:
-  RecordLog() : file_(std::tmpfile()) {}
-  ~RecordLog() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  RecordLog(const RecordLog&) = delete;
-  RecordLog& operator=(const RecordLog&) = delete;
-  bool good() const { return file_ != nullptr && !failed_; }
-  long size() const { return count_; }
-  void append(const Record& record) {
-    if (file_ == nullptr || std::fwrite(&record, sizeof record, 1, file_) != 1) {
-      failed_ = true;
-      return;
-    }
-    ++count_;
-  }
-  template <typename Visit>
-  void forEach(Visit visit) const {
-    if (file_ == nullptr) return;
-    std::fflush(file_);
-    std::rewind(file_);
-    Record block[512];
-    std::size_t read = 0;
-    while ((read = std::fread(block, sizeof block[0], 512, file_)) > 0) {
-      for (std::size_t k = 0; k < read; ++k) visit(block[k]);
-    }
-    std::fseek(file_, 0, SEEK_END);
-  }
-
- private:
-  std::FILE* file_;
-  bool failed_ = false;
-  long count_ = 0;
-};
 
 struct ReportEpoch {
   double time;  // s, GPS seconds from the origin

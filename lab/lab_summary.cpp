@@ -5,22 +5,6 @@
 #include <limits>
 #include <vector>
 
-EpochLog::EpochLog() : file_(std::tmpfile()) {}
-
-EpochLog::~EpochLog() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void EpochLog::append(const EpochPoint& point) {
-  if (file_ == nullptr || std::fwrite(&point, sizeof point, 1, file_) != 1) {
-    failed_ = true;
-    return;
-  }
-  if (count_ == 0) first_ = point;
-  last_ = point;
-  ++count_;
-}
-
 double eastOf(const EpochPoint& point) { return point.east; }
 double northOf(const EpochPoint& point) { return point.north; }
 double upOf(const EpochPoint& point) { return point.up; }

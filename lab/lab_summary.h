@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lab/geodesy.h"
+#include "lab/record_log.h"
 #include "positioning/epoch_result.h"
 
 // What the lab keeps of each epoch for the statistics and the picture: 40 bytes an epoch.
@@ -20,36 +21,25 @@ struct EpochPoint {
 // any length runs in the same memory; read back in order, a block at a time.
 class EpochLog {
  public:
-  EpochLog();
-  ~EpochLog();
-  EpochLog(const EpochLog&) = delete;
-  EpochLog& operator=(const EpochLog&) = delete;
-
   // False when the temporary file could not be made or written.
-  bool good() const { return file_ != nullptr && !failed_; }
-  void append(const EpochPoint& point);
-  long size() const { return count_; }
+  bool good() const { return log_.good(); }
+  void append(const EpochPoint& point) {
+    if (!log_.append(point)) return;
+    if (log_.size() == 1) first_ = point;
+    last_ = point;
+  }
+  long size() const { return log_.size(); }
   const EpochPoint& first() const { return first_; }
   const EpochPoint& last() const { return last_; }
 
   // Calls visit(point) for every point in order.
   template <typename Visit>
   void forEach(Visit visit) const {
-    if (file_ == nullptr) return;
-    std::fflush(file_);
-    std::rewind(file_);
-    EpochPoint block[1024];
-    std::size_t read = 0;
-    while ((read = std::fread(block, sizeof block[0], 1024, file_)) > 0) {
-      for (std::size_t k = 0; k < read; ++k) visit(block[k]);
-    }
-    std::fseek(file_, 0, SEEK_END);
+    log_.forEach(visit);
   }
 
  private:
-  std::FILE* file_;
-  bool failed_ = false;
-  long count_ = 0;
+  RecordLog<EpochPoint> log_;
   EpochPoint first_{};
   EpochPoint last_{};
 };
