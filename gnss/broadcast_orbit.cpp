@@ -7,6 +7,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLightSpeed = 299792458.0;  // m/s
 constexpr double kBeidouSecondsBehindGps = 14.0;
+constexpr double kKeplerTolerance = 1e-14;  // rad
+constexpr int kKeplerMaxSteps = 30;
 
 // PZ-90: equatorial radius and second zonal harmonic.
 constexpr double kGlonassRadius = 6378136.0;           // m
@@ -74,47 +76,62 @@ bool isBeidouGeo(SatelliteId satellite) {
          (satellite.number >= 59 && satellite.number <= 63);
 }
 
-SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time) {
-  const OrbitConstants constants = orbitConstantsOf(record.satellite.system);
-  const double a = record.sqrtA * record.sqrtA;
-  const double e = record.eccentricity;
-  const double tk = computeGpsTimeDifference(time, record.toe);
-  const double n = std::sqrt(constants.gm / (a * a * a)) + record.deltaN;
-  const double meanAnomaly = record.m0 + n * tk;
-  double eccentric = meanAnomaly;
-  for (int k = 0; k < 30; ++k) {
-    const double step =
-        (eccentric - e * std::sin(eccentric) - meanAnomaly) / (1.0 - e * std::cos(eccentric));
-    eccentric -= step;
-    if (std::fabs(step) < 1e-14) break;
+double computeEccentricAnomaly(double meanAnomaly, double eccentricity) {
+  double anomaly = meanAnomaly;
+  for (int step = 0; step < kKeplerMaxSteps; ++step) {
+    const double change = (anomaly - eccentricity * std::sin(anomaly) - meanAnomaly) /
+                          (1.0 - eccentricity * std::cos(anomaly));
+    anomaly -= change;
+    if (!(std::fabs(change) > kKeplerTolerance)) break;
   }
-  const double sinE = std::sin(eccentric);
-  const double cosE = std::cos(eccentric);
+  return anomaly;
+}
+
+KeplerPosition computeKeplerPosition(const KeplerRecord& v, double tk, double toe,
+                                     const OrbitConstants& constants, bool geo) {
+  const double a = v.sqrtA * v.sqrtA;
+  const double e = v.eccentricity;
+  const double meanMotion = std::sqrt(constants.gm / (a * a * a)) + v.deltaN;
+  const double meanAnomaly = v.m0 + meanMotion * tk;
+  const double eccentricAnomaly = computeEccentricAnomaly(meanAnomaly, e);
+  const double sinE = std::sin(eccentricAnomaly);
+  const double cosE = std::cos(eccentricAnomaly);
   const double trueAnomaly = std::atan2(std::sqrt(1.0 - e * e) * sinE, cosE - e);
-  const double phi = trueAnomaly + record.omega;
-  const double sin2 = std::sin(2.0 * phi);
-  const double cos2 = std::cos(2.0 * phi);
-  const double u = phi + record.cus * sin2 + record.cuc * cos2;
-  const double radius = a * (1.0 - e * cosE) + record.crs * sin2 + record.crc * cos2;
-  const double inclination = record.i0 + record.idot * tk + record.cis * sin2 + record.cic * cos2;
-  const double x = radius * std::cos(u);
-  const double y = radius * std::sin(u);
-  const double toe = toeOfSystemWeek(record);
-  const bool geo = isBeidouGeo(record.satellite);
-  // The GEO elements are in a frame that does not turn with the Earth during tk: the
-  // rotation is applied after the 5 degree tilt.
-  const double node = geo ? record.omega0 + record.omegaDot * tk - constants.rotationRate * toe
-                          : record.omega0 + (record.omegaDot - constants.rotationRate) * tk -
-                                constants.rotationRate * toe;
+  const double latitudeArgument = trueAnomaly + v.omega;
+  const double sin2u = std::sin(2.0 * latitudeArgument);
+  const double cos2u = std::cos(2.0 * latitudeArgument);
+  const double u = latitudeArgument + v.cus * sin2u + v.cuc * cos2u;
+  const double r = a * (1.0 - e * cosE) + v.crs * sin2u + v.crc * cos2u;
+  const double inclination = v.i0 + v.idot * tk + v.cis * sin2u + v.cic * cos2u;
+  const double planeX = r * std::cos(u);
+  const double planeY = r * std::sin(u);
+  const double node =
+      geo ? v.omega0 + v.omegaDot * tk - constants.rotationRate * toe
+          : v.omega0 + (v.omegaDot - constants.rotationRate) * tk - constants.rotationRate * toe;
   const double cosNode = std::cos(node);
   const double sinNode = std::sin(node);
   const double cosI = std::cos(inclination);
-  const double sinI = std::sin(inclination);
+  KeplerPosition out;
+  out.position[0] = planeX * cosNode - planeY * cosI * sinNode;
+  out.position[1] = planeX * sinNode + planeY * cosI * cosNode;
+  out.position[2] = planeY * std::sin(inclination);
+  out.eccentricAnomaly = eccentricAnomaly;
+  return out;
+}
+
+SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time) {
+  const OrbitConstants constants = orbitConstantsOf(record.satellite.system);
+  const double e = record.eccentricity;
+  const double tk = computeGpsTimeDifference(time, record.toe);
+  // The GEO elements are in a frame that does not turn with the Earth during tk: the
+  // rotation is applied after the 5 degree tilt.
+  const bool geo = isBeidouGeo(record.satellite);
+  const KeplerPosition kepler =
+      computeKeplerPosition(record, tk, toeOfSystemWeek(record), constants, geo);
+  const double sinE = std::sin(kepler.eccentricAnomaly);
   SatelliteState state;
   double* p = state.position;
-  p[0] = x * cosNode - y * cosI * sinNode;
-  p[1] = x * sinNode + y * cosI * cosNode;
-  p[2] = y * sinI;
+  for (int k = 0; k < 3; ++k) p[k] = kepler.position[k];
   if (geo) {
     const double cosT = std::cos(kBeidouGeoTilt);
     const double sinT = std::sin(kBeidouGeoTilt);

@@ -24,6 +24,22 @@ OrbitConstants orbitConstantsOf(GnssSystem system);
 // BeiDou's geostationary satellites: C01 to C05 and C59 to C63.
 bool isBeidouGeo(SatelliteId satellite);
 
+// Eccentric anomaly, in rad, from Kepler's equation M = E - e sin E by Newton's method to
+// 1e-14 rad (at most 30 steps); mean anomaly in rad.
+double computeEccentricAnomaly(double meanAnomaly, double eccentricity);
+
+// Where Kepler's elements put the satellite tk seconds from toe, and the eccentric anomaly
+// that took; toe is the node's reference, in seconds of the record's own week.
+struct KeplerPosition {
+  double position[3];       // m; Earth-fixed of that instant, or for a BeiDou GEO its
+                            // inertial-like frame before the tilt and the Earth's turn
+  double eccentricAnomaly;  // rad
+};
+// The standard user algorithm with the given constants; geo keeps the Earth's rotation
+// during tk out of the node, for BeiDou's GEO satellites, whose caller turns it after.
+KeplerPosition computeKeplerPosition(const KeplerRecord& record, double tk, double toe,
+                                     const OrbitConstants& constants, bool geo);
+
 struct SatelliteState {
   double position[3] = {0.0, 0.0, 0.0};  // m, Earth-fixed
   double clock = 0.0;                    // s, satellite clock ahead of system time

@@ -10,8 +10,6 @@ constexpr double kPiValue = 3.141592653589793;
 constexpr double kSecondsPerWeek = 604800.0;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kHalfWeekSeconds = 302400.0;
-constexpr double kKeplerTolerance = 1e-14;  // rad
-constexpr int kKeplerMaxSteps = 30;
 
 double wrapHalfWeek(double t) {
   if (t > kHalfWeekSeconds) return t - kSecondsPerWeek;
@@ -21,46 +19,13 @@ double wrapHalfWeek(double t) {
 
 }  // namespace
 
-double computeEccentricAnomaly(double meanAnomaly, double eccentricity) {
-  double anomaly = meanAnomaly;
-  for (int step = 0; step < kKeplerMaxSteps; ++step) {
-    const double change = (anomaly - eccentricity * std::sin(anomaly) - meanAnomaly) /
-                          (1.0 - eccentricity * std::cos(anomaly));
-    anomaly -= change;
-    if (!(std::fabs(change) > kKeplerTolerance)) break;
-  }
-  return anomaly;
-}
-
 BroadcastState computeBroadcastState(const KeplerRecord& v, double timeFromEphemeris,
                                      const OrbitConstants& constants) {
-  const double tk = wrapHalfWeek(timeFromEphemeris);
-  const double a = v.sqrtA * v.sqrtA;
-  const double e = v.eccentricity;
-  const double meanMotion = std::sqrt(constants.gm / (a * a * a)) + v.deltaN;
-  const double meanAnomaly = v.m0 + meanMotion * tk;
-  const double eccentricAnomaly = computeEccentricAnomaly(meanAnomaly, e);
-  const double sinE = std::sin(eccentricAnomaly);
-  const double cosE = std::cos(eccentricAnomaly);
-  const double trueAnomaly = std::atan2(std::sqrt(1.0 - e * e) * sinE, cosE - e);
-  const double latitudeArgument = trueAnomaly + v.omega;
-  const double sin2u = std::sin(2.0 * latitudeArgument);
-  const double cos2u = std::cos(2.0 * latitudeArgument);
-  const double u = latitudeArgument + v.cus * sin2u + v.cuc * cos2u;
-  const double r = a * (1.0 - e * cosE) + v.crs * sin2u + v.crc * cos2u;
-  const double inclination = v.i0 + v.idot * tk + v.cis * sin2u + v.cic * cos2u;
-  const double planeX = r * std::cos(u);
-  const double planeY = r * std::sin(u);
-  const double node = v.omega0 + (v.omegaDot - constants.rotationRate) * tk -
-                      constants.rotationRate * v.toe.secondsOfWeek;
-  const double cosNode = std::cos(node);
-  const double sinNode = std::sin(node);
-  const double cosI = std::cos(inclination);
+  const KeplerPosition kepler = computeKeplerPosition(v, wrapHalfWeek(timeFromEphemeris),
+                                                      v.toe.secondsOfWeek, constants, false);
   BroadcastState state;
-  state.position.x = planeX * cosNode - planeY * cosI * sinNode;
-  state.position.y = planeX * sinNode + planeY * cosI * cosNode;
-  state.position.z = planeY * std::sin(inclination);
-  state.eccentricAnomaly = eccentricAnomaly;
+  state.position = {kepler.position[0], kepler.position[1], kepler.position[2]};
+  state.eccentricAnomaly = kepler.eccentricAnomaly;
   return state;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gnss/broadcast_orbit.h"
 #include "gnss/gnss_time.h"
 #include "gnss/navigation_store.h"
 
@@ -17,11 +18,8 @@ constexpr double kGammaL2 = (77.0 / 60.0) * (77.0 / 60.0);  // (f1 / f2)^2
 constexpr double kWgs84A = 6378137.0;                       // m, semi-major axis
 constexpr double kWgs84F = 1.0 / 298.257223563;             // flattening
 
-// The two constants a broadcast orbit is evaluated with.
-struct OrbitConstants {
-  double gm;            // m^3/s^2
-  double rotationRate;  // rad/s
-};
+// The two constants a broadcast orbit is evaluated with (OrbitConstants, beside the orbit
+// of every system).
 constexpr OrbitConstants kGpsOrbitConstants = {kGpsGM, kGpsEarthRotationRate};
 // The teaching model's own values, for comparing the two.
 constexpr OrbitConstants kTeachingOrbitConstants = {3.98601e14, 7.292115147e-5};
@@ -45,10 +43,6 @@ struct BroadcastState {
 };
 
 // --- Satellite orbit and clock ------------------------------------------------------------
-
-// Eccentric anomaly, in rad, from Kepler's equation M = E - e sin E by Newton's method to
-// 1e-14 rad (at most 30 steps); mean anomaly in rad.
-double computeEccentricAnomaly(double meanAnomaly, double eccentricity);
 
 // ECEF position at tk seconds from toe of a Keplerian record, by the standard user
 // algorithm with the given constants; the frame is the Earth-fixed frame of that instant.
