@@ -8,6 +8,10 @@
 enum class GnssSystem : std::uint8_t { gps, glonass, galileo, beidou, qzss, irnss, sbas };
 constexpr int kSystemCount = 7;
 
+// A set of systems, one bit each in GnssSystem order.
+constexpr unsigned systemBit(GnssSystem system) { return 1u << static_cast<unsigned>(system); }
+constexpr unsigned kAllSystems = (1u << kSystemCount) - 1u;
+
 // The numbers each system's RINEX files may give, 1 to kMaxSatelliteNumber (RINEX writes
 // two digits; SBAS PRN 120 to 158 are written less 100).
 constexpr int kMaxSatelliteNumber = 99;

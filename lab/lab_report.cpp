@@ -92,6 +92,8 @@ const char* rejectionName(Rejection rejection) {
       return " (abaixo da mascara)";
     case Rejection::reliability:
       return " (confiabilidade)";
+    case Rejection::clocks:
+      return " (poucos satelites para os relogios)";
     case Rejection::none:
       break;
   }

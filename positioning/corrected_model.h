@@ -68,6 +68,7 @@ bool isPossiblePseudorange(double code);
 
 struct CorrectedOptions {
   unsigned effects = kAllEffects;
+  unsigned systems = systemBit(GnssSystem::gps);  // systemBit of each system solved with
   IonosphereMode ionosphere = IonosphereMode::klobuchar;
   IonosphereCoefficients coefficients;  // without them the Klobuchar mode corrects nothing
   double elevationMask = 0.0;           // deg
@@ -119,12 +120,21 @@ struct SatelliteDetail {
 
 constexpr int kMaxExcluded = 8;
 
+// One system's share of an epoch's solution.
+struct SystemFigures {
+  int used = 0;                                                   // satellites
+  double clock = std::numeric_limits<double>::quiet_NaN();        // s, its receiver clock
+  double residualRms = std::numeric_limits<double>::quiet_NaN();  // m, unweighted
+};
+
 struct CorrectedOutcome {
   CorrectedStatus status = CorrectedStatus::invalid;
-  double x = 0.0;              // m, ECEF; NaN without a position
-  double y = 0.0;              // m
-  double z = 0.0;              // m
-  double receiverClock = 0.0;  // s, ahead of GPS time when positive
+  double x = 0.0;                       // m, ECEF; NaN without a position
+  double y = 0.0;                       // m
+  double z = 0.0;                       // m
+  double receiverClock = 0.0;           // s, ahead of GPS time when positive (the first system's)
+  int unknowns = 4;                     // 3 coordinates and one receiver clock per system used
+  SystemFigures systems[kSystemCount];  // by GnssSystem
   int satellitesObserved = 0;
   int satellitesUsed = 0;
   double pdop = 0.0;

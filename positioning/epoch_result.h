@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gnss/satellite.h"
+
 // How one epoch ended, whichever model solved it.
 enum class EpochStatus {
   ok,
@@ -18,7 +20,9 @@ constexpr int kEpochStatusCount = 6;
 // (an error it would miss could move it more than kUntestedDistance), or its geometry (PDOP
 // over the limit); and
 // why an epoch is underdetermined when the elevation mask left it too few satellites.
-enum class Rejection { none, residuals, noRedundancy, geometry, belowMask, reliability };
+// An underdetermined epoch may also have too few satellites for the receiver clocks of its
+// systems (clocks: 3 coordinates and one clock per system need that many satellites).
+enum class Rejection { none, residuals, noRedundancy, geometry, belowMask, reliability, clocks };
 
 // What a model tells about one epoch: a plain record every model fills the same way.
 // Without a position (underdetermined, noEphemeris, invalid) x, y, z and the clocks are NaN.
@@ -39,4 +43,7 @@ struct EpochResult {
   double sigma = 0.0;        // m, a posteriori; NaN without redundancy (4 satellites)
   int iterations = 0;
   Rejection rejection = Rejection::none;  // with the status rejected
+  int unknowns = 4;                       // 3 coordinates and one receiver clock per system used
+  int usedBySystem[kSystemCount] = {};    // satellites used, by GnssSystem
+  double rmsBySystem[kSystemCount] = {NAN, NAN, NAN, NAN, NAN, NAN, NAN};  // m, residual RMS
 };

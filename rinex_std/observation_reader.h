@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gnss/satellite.h"
 #include "rinex_std/civil_time.h"
 #include "rinex_std/line_reader.h"
 #include "rinex_std/obs_header.h"
@@ -42,6 +43,10 @@ struct ObservationOptions {
   int maxSatellites = kMaxSatellites;  // chosen per epoch, at least 1; the first in file order stay
   std::string sourceName;              // the input's name, for messages and comments
   std::string fourthType;  // tavorin-prep: a 2.11 type (P2) written fourth when the file has it
+  // The systems whose satellites are given out (GPS alone unless asked), and the code of each
+  // system other than GPS by GnssSystem (empty: the system's usual code); GPS's is code.
+  unsigned systems = systemBit(GnssSystem::gps);
+  std::string systemCode[kSystemCount];
 };
 
 // Slots: the source types whose values each satellite carries, by slot number.
