@@ -17,6 +17,11 @@ struct SatelliteMeasurement {
   double phase;       // cycles, where asked for
   double doppler;     // Hz, where asked for
   double strength;    // dB-Hz (or the file's unit), where asked for
+  // The RINEX 3 band digit of the code and of the second code ('1' L1/E1/G1, '2' L2/B1I/G2,
+  // '5' L5/E5a, '6' B3I, '7' E5b/B2I, ...): with the system (and a GLONASS channel) their
+  // frequencies.
+  char codeBand = '1';
+  char secondBand = '2';
 };
 
 // The epoch's date and time as the file writes them (the receiver's clock reading).

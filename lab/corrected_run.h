@@ -19,6 +19,8 @@ struct CorrectedSettings {
   bool raim = false;
   double testProbability = 1e-3;  // of the chi-square test; 0 without it
   double pdopLimit = 10.0;        // 0 without a limit
+  unsigned systems = 0;           // --sistemas: systemBit of each; 0 for every system that has
+                                  // both observations and records
 };
 
 // Parses "sagnac,relatividade" into effect bits; false with a message naming the first
