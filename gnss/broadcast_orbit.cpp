@@ -119,19 +119,18 @@ KeplerPosition computeKeplerPosition(const KeplerRecord& v, double tk, double to
   return out;
 }
 
-SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time) {
-  const OrbitConstants constants = orbitConstantsOf(record.satellite.system);
-  const double e = record.eccentricity;
+KeplerOrbit computeKeplerOrbit(const KeplerRecord& record, const GpsTime& time,
+                               const OrbitConstants& constants) {
   const double tk = computeGpsTimeDifference(time, record.toe);
   // The GEO elements are in a frame that does not turn with the Earth during tk: the
   // rotation is applied after the 5 degree tilt.
   const bool geo = isBeidouGeo(record.satellite);
   const KeplerPosition kepler =
       computeKeplerPosition(record, tk, toeOfSystemWeek(record), constants, geo);
-  const double sinE = std::sin(kepler.eccentricAnomaly);
-  SatelliteState state;
-  double* p = state.position;
+  KeplerOrbit orbit;
+  double* p = orbit.position;
   for (int k = 0; k < 3; ++k) p[k] = kepler.position[k];
+  orbit.eccentricAnomaly = kepler.eccentricAnomaly;
   if (geo) {
     const double cosT = std::cos(kBeidouGeoTilt);
     const double sinT = std::sin(kBeidouGeoTilt);
@@ -145,9 +144,18 @@ SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& tim
     p[1] = -sinA * gx + cosA * gy;
     p[2] = gz;
   }
+  return orbit;
+}
+
+SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time) {
+  const OrbitConstants constants = orbitConstantsOf(record.satellite.system);
+  const KeplerOrbit orbit = computeKeplerOrbit(record, time, constants);
+  SatelliteState state;
+  for (int k = 0; k < 3; ++k) state.position[k] = orbit.position[k];
+  const double sinE = std::sin(orbit.eccentricAnomaly);
   const double dt = computeGpsTimeDifference(time, record.toc);
-  const double relativity =
-      -2.0 * std::sqrt(constants.gm) / (kLightSpeed * kLightSpeed) * e * record.sqrtA * sinE;
+  const double relativity = -2.0 * std::sqrt(constants.gm) / (kLightSpeed * kLightSpeed) *
+                            record.eccentricity * record.sqrtA * sinE;
   state.clock = record.af0 + record.af1 * dt + record.af2 * dt * dt + relativity;
   return state;
 }

@@ -45,6 +45,16 @@ struct SatelliteState {
   double clock = 0.0;                    // s, satellite clock ahead of system time
 };
 
+// Keplerian record: the Earth-fixed position at the time by the given constants (toe counted
+// in the system's own week, BeiDou's GEO satellites by their own rotation), and the eccentric
+// anomaly that took, for the relativistic clock term.
+struct KeplerOrbit {
+  double position[3];       // m, Earth-fixed
+  double eccentricAnomaly;  // rad
+};
+KeplerOrbit computeKeplerOrbit(const KeplerRecord& record, const GpsTime& time,
+                               const OrbitConstants& constants);
+
 // Keplerian record: position at the time, and the clock polynomial about toc with the
 // relativistic term of the eccentric orbit (group delays are left to the caller).
 SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time);
