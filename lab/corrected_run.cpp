@@ -47,11 +47,26 @@ bool parseEffectList(const std::string& text, unsigned& effects, std::string& me
   return true;
 }
 
+unsigned resolveCorrectedSystems(unsigned asked, const NavigationStore& store, unsigned observed) {
+  if (asked != 0) return asked & kSolvableSystems;
+  unsigned stored = 0;
+  for (const KeplerRecord& r : store.kepler) stored |= systemBit(r.satellite.system);
+  for (const StateVectorRecord& r : store.stateVectors) stored |= systemBit(r.satellite.system);
+  return stored & observed & kSolvableSystems;
+}
+
+bool needsEverySystem(const CorrectedSettings& settings) {
+  return settings.systems == 0 || (settings.systems & ~systemBit(GnssSystem::gps)) != 0;
+}
+
 void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
                        const IonosphereCoefficients& coefficients,
-                       const CorrectedSettings& settings, CorrectedRun& run) {
+                       const CorrectedSettings& settings, CorrectedRun& run,
+                       const IonosphereCoefficients& beidou) {
   buildNavigationIndex(store, run.index);
   run.options = CorrectedOptions{};
+  run.options.systems = resolveCorrectedSystems(settings.systems, store);
+  run.options.beidouCoefficients = beidou;
   run.options.effects = settings.effects;
   run.options.ionosphere = settings.ionosphere;
   run.options.coefficients = coefficients;

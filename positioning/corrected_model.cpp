@@ -330,10 +330,12 @@ const char* findImpossibleRecord(const KeplerRecord& r) {
       return "raiz de A fora de 5000 a 6700 m^1/2 (BeiDou)";
     if (r.eccentricity >= (galileo ? 0.2 : 0.1))
       return galileo ? "excentricidade de 0.2 ou mais" : "excentricidade de 0.1 ou mais";
-    if (std::fabs(r.af0) > 2e-3) return "af0 acima de 2 ms";
+    // Galileo's af0 is broadcast in 31 bits of 2^-34 s (62.5 ms), BeiDou's in 24 of 2^-33.
+    if (galileo && std::fabs(r.af0) > 0.0625) return "af0 acima de 62.5 ms";
+    if (!galileo && std::fabs(r.af0) > 2e-3) return "af0 acima de 2 ms";
     if (std::fabs(r.af1) > 1e-7) return "af1 acima de 1e-7 s/s";
     if (std::fabs(r.af2) > 1e-12) return "af2 acima de 1e-12 s/s2";
-    const double low = galileo ? 2.0e7 : 2.0e7;
+    const double low = 2.0e7;
     const double high = galileo ? 3.6e7 : 4.5e7;
     for (const double tk : {-7200.0, 0.0, 7200.0}) {
       const GpsTime at{r.toe.week, r.toe.secondsOfWeek + tk};
