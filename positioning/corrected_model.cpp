@@ -239,6 +239,14 @@ void prepareKepler(const SatelliteMeasurement& obs, const NavigationIndex& index
     s.gpsOrbit = {orbit.position[0], orbit.position[1], orbit.position[2]};
     anomaly = orbit.eccentricAnomaly;
   }
+  {
+    const KeplerOrbit before =
+        computeKeplerOrbit(v, {transmit.week, transmit.secondsOfWeek - 0.5}, own);
+    const KeplerOrbit after =
+        computeKeplerOrbit(v, {transmit.week, transmit.secondsOfWeek + 0.5}, own);
+    s.velocity = {after.position[0] - before.position[0], after.position[1] - before.position[1],
+                  after.position[2] - before.position[2]};
+  }
   if (orbits & kTeachingOrbit) {
     const KeplerOrbit orbit = computeKeplerOrbit(v, transmit, kTeachingOrbitConstants);
     s.teachingOrbit = {orbit.position[0], orbit.position[1], orbit.position[2]};
@@ -282,6 +290,13 @@ void prepareStateVector(const SatelliteMeasurement& obs, const NavigationIndex& 
     return;
   }
   s.gpsOrbit = s.teachingOrbit = {state.position[0], state.position[1], state.position[2]};
+  SatelliteState before;
+  SatelliteState after;
+  if (computeStateVectorState(r, {transmit.week, transmit.secondsOfWeek - 0.5}, before) &&
+      computeStateVectorState(r, {transmit.week, transmit.secondsOfWeek + 0.5}, after)) {
+    s.velocity = {after.position[0] - before.position[0], after.position[1] - before.position[1],
+                  after.position[2] - before.position[2]};
+  }
   s.relativity = 0.0;
   s.groupDelay = 0.0;
   s.accuracy = kGlonassAccuracy;
@@ -402,7 +417,7 @@ void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, u
     s.ionosphereFree = std::isfinite(p2) && std::isfinite(code)
                            ? (gpsPair ? computeIonosphereFreeCode(code, p2) : 0.0)
                            : kNaN;
-    s.gpsOrbit = s.teachingOrbit = {kNaN, kNaN, kNaN};
+    s.gpsOrbit = s.teachingOrbit = s.velocity = {kNaN, kNaN, kNaN};
     if (!std::isfinite(code)) {
       s.use = SatelliteUse::noCode;
       continue;
@@ -567,14 +582,16 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     }
   }
   out.satellitesObserved = observed;
-  // The first system with satellites gives the clock of the terms and of the outcome.
-  int firstSystem = 0;
-  for (int k = kSystemCount - 1; k >= 0; --k) {
-    if (availableBySystem[k] > 0) firstSystem = k;
-  }
   int keptForClocks = 0;
   int clockCount = 0;
   countClocks(availableBySystem, keptForClocks, clockCount);
+  // The first system countClocks keeps gives the clock of the terms and of the transmit times.
+  int firstSystem = 0;
+  int present = 0;
+  for (const int n : availableBySystem) present += n > 0 ? 1 : 0;
+  for (int k = kSystemCount - 1; k >= 0; --k) {
+    if (availableBySystem[k] > 1 || (present == 1 && availableBySystem[k] == 1)) firstSystem = k;
+  }
   if (observed < 4) {
     out.status = CorrectedStatus::underdetermined;
   } else if (withEphemeris < 4) {
@@ -645,7 +662,13 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         }
       }
       const double systemClock = x[3 + system];
-      const EcefPosition& atTransmit = gpsConstants ? s.gpsOrbit : s.teachingOrbit;
+      EcefPosition atTransmit = gpsConstants ? s.gpsOrbit : s.teachingOrbit;
+      const double offset = (systemClock - x[3 + firstSystem]) / kGpsSpeedOfLight;  // s
+      if (offset != 0.0 && std::isfinite(s.velocity.x)) {
+        atTransmit.x += s.velocity.x * offset;
+        atTransmit.y += s.velocity.y * offset;
+        atTransmit.z += s.velocity.z * offset;
+      }
       EcefPosition satellite = atTransmit;
       if (fx & kEffectEarthRotation) {
         // Each system's own rate (the teaching model's without the GPS constants): GPS's
@@ -729,7 +752,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     int rowsBySystem[kSystemCount] = {};
     for (int k = 0; k < fit.count; ++k)
       ++rowsBySystem[fit.rows[static_cast<std::size_t>(k)].system];
-    int present = 0;
+    present = 0;
     for (const int n : rowsBySystem) present += n > 0 ? 1 : 0;
     const int rowsBefore = fit.count;
     if (present > 1) {
