@@ -189,6 +189,13 @@ void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index) 
   });
   for (const int k : index.vectors)
     index.vectorSeconds.push_back(computeGpsSeconds(vectors[k].time));
+  index.vectorNodes.resize(index.vectors.size());
+  for (std::size_t k = 0; k < index.vectors.size(); ++k) {
+    const StateVectorRecord& record = vectors[static_cast<std::size_t>(index.vectors[k])];
+    if (record.satellite.system == GnssSystem::glonass) {
+      computeStateVectorNodes(record, index.vectorNodes[k]);
+    }
+  }
   index.vectorFirst.assign(kSatelliteIndexCount + 1, 0);
   for (const int k : index.vectors) ++index.vectorFirst[vectorSatellite[k] + 1];
   for (int s = 1; s <= kSatelliteIndexCount; ++s) index.vectorFirst[s] += index.vectorFirst[s - 1];
@@ -200,10 +207,17 @@ int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, cons
   if (s < 0 || index.first.empty()) return -1;
   const double t = computeGpsSeconds(time);
   const double window = recordRuleOf(satellite.system).window;
+  // Only the records whose toe is within the window can be chosen: from the first of them
+  // to the last.
+  const auto begin = index.toeSeconds.begin();
+  const int from = static_cast<int>(
+      std::lower_bound(begin + index.first[s], begin + index.first[s + 1], t - window) - begin);
+  const int to = static_cast<int>(
+      std::upper_bound(begin + from, begin + index.first[s + 1], t + window) - begin);
   if (satellite.system == GnssSystem::gps) {
     int chosen = -1;
     double best = window;
-    for (int k = index.first[s]; k < index.first[s + 1]; ++k) {
+    for (int k = from; k < to; ++k) {
       const double distance = std::fabs(index.toeSeconds[k] - t);
       if (distance <= best) {
         best = distance;
@@ -217,7 +231,7 @@ int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, cons
   int chosen = -1;
   int bestRank = 4;
   double best = window;
-  for (int k = index.first[s]; k < index.first[s + 1]; ++k) {
+  for (int k = from; k < to; ++k) {
     const double distance = std::fabs(index.toeSeconds[k] - t);
     if (!(distance <= window)) continue;
     const int record = index.records[k];
@@ -236,7 +250,8 @@ int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, cons
   return chosen;
 }
 
-int chooseStateVector(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time) {
+int chooseStateVector(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time,
+                      int* slot) {
   const int s = satelliteIndex(satellite);
   if (s < 0 || index.vectorFirst.empty()) return -1;
   const double t = computeGpsSeconds(time);
@@ -247,6 +262,7 @@ int chooseStateVector(const NavigationIndex& index, SatelliteId satellite, const
     if (distance <= best) {
       best = distance;
       chosen = index.vectors[k];
+      if (slot != nullptr) *slot = k;
     }
   }
   return chosen;

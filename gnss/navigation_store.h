@@ -56,6 +56,13 @@ struct StateVectorRecord {
   double frameTime;      // s of the GPS week the message was sent (GLONASS t_k)
 };
 
+// A GLONASS record's motion at every minute from t_b - 15 min to t_b + 15 min
+// (computeStateVectorNodes, beside the orbits).
+constexpr int kStateVectorNodes = 31;
+struct StateVectorNodes {
+  double motion[kStateVectorNodes][6];  // m and m/s, Earth-fixed
+};
+
 enum class RecordKind { kepler, stateVector };
 
 // How a system's records are chosen: their kind, and how far from its reference time a
@@ -120,6 +127,7 @@ struct NavigationIndex {
   std::vector<int> vectors;         // store.stateVectors positions, as records
   std::vector<double> vectorSeconds;
   std::vector<int> vectorFirst;
+  std::vector<StateVectorNodes> vectorNodes;  // of each of vectors (GLONASS; unset for SBAS)
 };
 
 // Indexes the store, which must outlive the index.
@@ -136,5 +144,6 @@ int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, cons
 
 // The usable state vector of the satellite whose reference time is nearest the time, at
 // most its system's window and kMaxStateVectorSpan away (ties to the later), as its
-// position in store.stateVectors; -1 if none.
-int chooseStateVector(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time);
+// position in store.stateVectors; -1 if none. With slot, its place in index.vectors too.
+int chooseStateVector(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time,
+                      int* slot = nullptr);

@@ -111,7 +111,10 @@ EpochResult toEpochResult(const CorrectedOutcome& o) {
 const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch& screened,
                                     ScreenCounts& counts) {
   const std::size_t n = in.satellites.size();
-  auto repeated = [&in, n](std::size_t i) {
+  // How often each satellite is listed, by satelliteIndex (a number out of range by a slot
+  // of its own, compared one by one).
+  thread_local std::vector<unsigned char> listed(kSatelliteIndexCount, 0);
+  auto repeatedOutOfRange = [&in, n](std::size_t i) {
     for (std::size_t j = 0; j < n; ++j) {
       const SatelliteId& a = in.satellites[j].satellite;
       const SatelliteId& b = in.satellites[i].satellite;
@@ -119,26 +122,39 @@ const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch
     }
     return false;
   };
+  for (std::size_t i = 0; i < n; ++i) {
+    const int at = satelliteIndex(in.satellites[i].satellite);
+    if (at >= 0 && listed[static_cast<std::size_t>(at)] < 2) ++listed[static_cast<std::size_t>(at)];
+  }
+  auto repeated = [&](std::size_t i) {
+    const int at = satelliteIndex(in.satellites[i].satellite);
+    return at >= 0 ? listed[static_cast<std::size_t>(at)] > 1 : repeatedOutOfRange(i);
+  };
   auto keep = [&](std::size_t i) {
     return isPossiblePseudorange(in.satellites[i].code) && !repeated(i);
   };
   bool all = true;
   for (std::size_t i = 0; i < n && all; ++i) all = keep(i);
-  if (all) return in;
-  screened.time = in.time;
-  screened.calendar = in.calendar;
-  screened.flag = in.flag;
-  screened.satellites.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!isPossiblePseudorange(in.satellites[i].code)) {
-      ++counts.impossibleCodes;
-    } else if (repeated(i)) {
-      ++counts.repeatedSatellites;
-    } else {
-      screened.satellites.push_back(in.satellites[i]);
+  if (!all) {
+    screened.time = in.time;
+    screened.calendar = in.calendar;
+    screened.flag = in.flag;
+    screened.satellites.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!isPossiblePseudorange(in.satellites[i].code)) {
+        ++counts.impossibleCodes;
+      } else if (repeated(i)) {
+        ++counts.repeatedSatellites;
+      } else {
+        screened.satellites.push_back(in.satellites[i]);
+      }
     }
   }
-  return screened;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int at = satelliteIndex(in.satellites[i].satellite);
+    if (at >= 0) listed[static_cast<std::size_t>(at)] = 0;
+  }
+  return all ? in : screened;
 }
 
 EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& read,

@@ -19,10 +19,10 @@ constexpr double kHighestHeight = 100000.0;  // m
 // 3 coordinates and one clock per system.
 constexpr int kMaxUnknowns = 3 + kSystemCount;
 
-// Solves the symmetric size x size system n x = u by Cholesky; false when not positive
-// definite.
-bool solveNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size, const double* u, double* x) {
-  double l[kMaxUnknowns][kMaxUnknowns] = {};
+// The Cholesky factor l (lower) of a symmetric size x size matrix; false when it is not
+// positive definite.
+bool factorNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size,
+                  double l[kMaxUnknowns][kMaxUnknowns]) {
   for (int i = 0; i < size; ++i) {
     for (int j = 0; j <= i; ++j) {
       double sum = n[i][j];
@@ -35,6 +35,11 @@ bool solveNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size, const dou
       }
     }
   }
+  return true;
+}
+
+// x of l l^T x = u, by forward and back substitution.
+void substitute(const double l[kMaxUnknowns][kMaxUnknowns], int size, const double* u, double* x) {
   double y[kMaxUnknowns];
   for (int i = 0; i < size; ++i) {
     double sum = u[i];
@@ -46,17 +51,27 @@ bool solveNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size, const dou
     for (int k = i + 1; k < size; ++k) sum -= l[k][i] * x[k];
     x[i] = sum / l[i][i];
   }
+}
+
+// Solves the symmetric size x size system n x = u by Cholesky; false when not positive
+// definite.
+bool solveNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size, const double* u, double* x) {
+  double l[kMaxUnknowns][kMaxUnknowns];
+  if (!factorNormal(n, size, l)) return false;
+  substitute(l, size, u, x);
   return true;
 }
 
-// Inverse of a symmetric positive-definite matrix, column by column.
+// Inverse of a symmetric positive-definite matrix, column by column of one factor.
 bool invertNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size,
                   double inverse[kMaxUnknowns][kMaxUnknowns]) {
+  double l[kMaxUnknowns][kMaxUnknowns];
+  if (!factorNormal(n, size, l)) return false;
   for (int c = 0; c < size; ++c) {
     double unit[kMaxUnknowns];
     for (int r = 0; r < size; ++r) unit[r] = r == c ? 1.0 : 0.0;
     double column[kMaxUnknowns];
-    if (!solveNormal(n, size, unit, column)) return false;
+    substitute(l, size, unit, column);
     for (int r = 0; r < size; ++r) inverse[r][c] = column[r];
   }
   return true;
@@ -212,6 +227,24 @@ double codeDelayOf(const KeplerRecord& v, char band, double frequency) {
   return 0.0;
 }
 
+// A clock difference between systems below which the satellite's move during it is left out:
+// 4 km/s for 100 ns is 0.4 mm.
+constexpr double kNegligibleOffset = 1e-7;  // s
+
+// The satellite's Earth-fixed velocity at its transmit time (m/s): the state vector's, or a
+// Keplerian record's over one second, which is wanted to far less than a millimetre a
+// millisecond; zero for GPS, which is never moved.
+EcefPosition velocityOf(const PreparedSatellite& s) {
+  if (std::isfinite(s.velocity.x)) return s.velocity;
+  if (s.record == nullptr) return {0.0, 0.0, 0.0};
+  const OrbitConstants own = orbitConstantsOf(s.satellite.system);
+  const KeplerOrbit now = computeKeplerOrbit(*s.record, s.transmit, own);
+  const KeplerOrbit after =
+      computeKeplerOrbit(*s.record, {s.transmit.week, s.transmit.secondsOfWeek + 1.0}, own);
+  return {after.position[0] - now.position[0], after.position[1] - now.position[1],
+          after.position[2] - now.position[2]};
+}
+
 // Where a system's Keplerian satellite differs from GPS's: the record (Galileo's message by
 // the code), the orbit by the system's constants, its group delays and accuracy.
 void prepareKepler(const SatelliteMeasurement& obs, const NavigationIndex& index,
@@ -239,19 +272,8 @@ void prepareKepler(const SatelliteMeasurement& obs, const NavigationIndex& index
     s.gpsOrbit = {orbit.position[0], orbit.position[1], orbit.position[2]};
     anomaly = orbit.eccentricAnomaly;
   }
-  {
-    const KeplerOrbit before =
-        computeKeplerOrbit(v, {transmit.week, transmit.secondsOfWeek - 0.5}, own);
-    const KeplerOrbit after =
-        computeKeplerOrbit(v, {transmit.week, transmit.secondsOfWeek + 0.5}, own);
-    s.velocity = {after.position[0] - before.position[0], after.position[1] - before.position[1],
-                  after.position[2] - before.position[2]};
-  }
-  if (orbits & kTeachingOrbit) {
-    const KeplerOrbit orbit = computeKeplerOrbit(v, transmit, kTeachingOrbitConstants);
-    s.teachingOrbit = {orbit.position[0], orbit.position[1], orbit.position[2]};
-    if (!(orbits & kGpsOrbit)) anomaly = orbit.eccentricAnomaly;
-  }
+  s.record = &v;
+  s.transmit = transmit;
   s.relativity = -2.0 * std::sqrt(own.gm) / (kGpsSpeedOfLight * kGpsSpeedOfLight) * v.eccentricity *
                  v.sqrtA * std::sin(anomaly);
   s.frequency = computeCodeFrequency(system, obs.codeBand, 0);
@@ -271,8 +293,9 @@ void prepareKepler(const SatelliteMeasurement& obs, const NavigationIndex& index
 // -tau_n + gamma_n (t - t_b) (relativity is in it), the frequencies of its channel.
 void prepareStateVector(const SatelliteMeasurement& obs, const NavigationIndex& index,
                         const GpsTime& time, PreparedSatellite& s) {
+  int slot = -1;
   const int chosen = obs.satellite.system == GnssSystem::glonass
-                         ? chooseStateVector(index, obs.satellite, time)
+                         ? chooseStateVector(index, obs.satellite, time, &slot)
                          : -1;
   if (chosen < 0) {
     s.use = SatelliteUse::noEphemeris;
@@ -285,18 +308,13 @@ void prepareStateVector(const SatelliteMeasurement& obs, const NavigationIndex& 
     transmit.secondsOfWeek = time.secondsOfWeek - s.code / kGpsSpeedOfLight - s.clockPolynomial;
   }
   SatelliteState state;
-  if (!computeStateVectorState(r, transmit, state)) {
+  if (!computeStateVectorState(r, index.vectorNodes[static_cast<std::size_t>(slot)], transmit,
+                               state)) {
     s.use = SatelliteUse::noEphemeris;
     return;
   }
   s.gpsOrbit = s.teachingOrbit = {state.position[0], state.position[1], state.position[2]};
-  SatelliteState before;
-  SatelliteState after;
-  if (computeStateVectorState(r, {transmit.week, transmit.secondsOfWeek - 0.5}, before) &&
-      computeStateVectorState(r, {transmit.week, transmit.secondsOfWeek + 0.5}, after)) {
-    s.velocity = {after.position[0] - before.position[0], after.position[1] - before.position[1],
-                  after.position[2] - before.position[2]};
-  }
+  s.velocity = {state.velocity[0], state.velocity[1], state.velocity[2]};
   s.relativity = 0.0;
   s.groupDelay = 0.0;
   s.accuracy = kGlonassAccuracy;
@@ -664,10 +682,11 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       const double systemClock = x[3 + system];
       EcefPosition atTransmit = gpsConstants ? s.gpsOrbit : s.teachingOrbit;
       const double offset = (systemClock - x[3 + firstSystem]) / kGpsSpeedOfLight;  // s
-      if (offset != 0.0 && std::isfinite(s.velocity.x)) {
-        atTransmit.x += s.velocity.x * offset;
-        atTransmit.y += s.velocity.y * offset;
-        atTransmit.z += s.velocity.z * offset;
+      if (std::fabs(offset) > kNegligibleOffset) {
+        const EcefPosition velocity = velocityOf(s);
+        atTransmit.x += velocity.x * offset;
+        atTransmit.y += velocity.y * offset;
+        atTransmit.z += velocity.z * offset;
       }
       EcefPosition satellite = atTransmit;
       if (fx & kEffectEarthRotation) {

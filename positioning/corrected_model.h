@@ -194,10 +194,13 @@ struct PreparedSatellite {
   double ionosphereScale;      // (f_L1 / f)^2; 1 where the band is unknown
   EcefPosition gpsOrbit;       // m, the system's own constants (GPS's for GPS)
   EcefPosition teachingOrbit;  // m, the teaching model's constants
-  // m/s, Earth-fixed, for every system but GPS (NaN for GPS): the transmit time is reckoned
-  // by the receiver clock of the epoch's first system, so another system's satellite is moved
-  // by the difference of its system's clock.
+  // The transmit time is reckoned by the receiver clock of the epoch's first system, so
+  // another system's satellite is moved by the difference of its system's clock: its
+  // velocity (m/s, Earth-fixed; GLONASS's from the integration, NaN otherwise) or its
+  // Keplerian record and transmit time to work one out (null for GPS, never moved).
   EcefPosition velocity;
+  const KeplerRecord* record;
+  GpsTime transmit;
 };
 struct PreparedEpoch {
   GpsTime time;
