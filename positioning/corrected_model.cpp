@@ -193,8 +193,7 @@ void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const Prepar
 
 // The code's delay against the record's broadcast clock, in s, for a code of the band and
 // frequency given (f1 the frequency of the system's first reference signal): GPS and QZSS
-// TGD on L1 and gamma TGD on L2; Galileo's BGD of the record's message on E1, times
-// (f_E1 / f)^2 on that message's second frequency (E5b for I/NAV, E5a for F/NAV); BeiDou TGD1
+// TGD on L1 and gamma TGD on L2; Galileo's from its two BGDs (below); BeiDou TGD1
 // on B1I, TGD2 on B2I, nothing on B3I (its clock's reference); NavIC TGD on L5. 0 where the
 // record says nothing of the band.
 double codeDelayOf(const KeplerRecord& v, char band, double frequency) {
@@ -206,11 +205,20 @@ double codeDelayOf(const KeplerRecord& v, char band, double frequency) {
       if (band == '2') return kGammaL2 * groupDelayOf(v);
       return 0.0;
     case GnssSystem::galileo: {
+      // BGD(E1,E5a) = (d1 - d5) / (1 - g15) and BGD(E1,E5b) = (d1 - d7) / (1 - g17), with d
+      // each signal's delay and g the squared frequency ratios to E1; against the I/NAV clock
+      // (E1/E5b's) E1 is BGD(E1,E5b) late, E5a that plus (g15 - 1) BGD(E1,E5a); against the
+      // F/NAV clock (E1/E5a's) E1 is BGD(E1,E5a) late. F/NAV gives no BGD(E1,E5b): taken as
+      // BGD(E1,E5a) where it is 0.
       const bool fnav = galileoMessageOf(v) == GalileoMessage::fnav;
-      const double bgd = fnav ? groupDelayOf(v) : secondGroupDelayOf(v);
-      const char second = fnav ? '5' : '7';
-      if (band == '1') return bgd;
-      if (band == second) return (kL1Frequency / f) * (kL1Frequency / f) * bgd;
+      const double e5a = groupDelayOf(v);
+      double e5b = secondGroupDelayOf(v);
+      if (fnav && e5b == 0.0) e5b = e5a;
+      const double g = (kL1Frequency / f) * (kL1Frequency / f);
+      const double e1 = fnav ? e5a : e5b;
+      if (band == '1') return e1;
+      if (band == '5') return e1 + (g - 1.0) * e5a;
+      if (band == '7') return e1 + (g - 1.0) * e5b;
       return 0.0;
     }
     case GnssSystem::beidou:

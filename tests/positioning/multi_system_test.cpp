@@ -465,6 +465,11 @@ TEST(MultiSystemDelays, GroupDelayOfEachSystemsCodeHasTheSignAndSizeOfItsIcd) {
        5e-9,
        7e-9,
        1.49896229},
+      // BGD(E1,E5a) = (d1 - d5) / (1 - g15): E5a is (g15 - 1) BGD(E1,E5a) later than E1, so
+      // 7 ns + 0.79327 * 5 ns against the I/NAV clock and g15 * 5 ns against F/NAV's
+      // (g15 = (1575.42 / 1176.45)^2 = 1.79327032).
+      {"Galileo I/NAV E5a", {GnssSystem::galileo, 3}, 517.0, '5', 5e-9, 7e-9, 3.28762950},
+      {"Galileo F/NAV E5a", {GnssSystem::galileo, 3}, 258.0, '5', 5e-9, 7e-9, 2.68804459},
       {"GPS L1: TGD", {GnssSystem::gps, 3}, 1.0, '1', -6e-9, 0.0, -1.79875475},
       {"GPS L2: gamma TGD", {GnssSystem::gps, 3}, 1.0, '2', -6e-9, 0.0, -1.79875475 * 1.6469444},
   };
