@@ -105,6 +105,11 @@ EpochResult toEpochResult(const CorrectedOutcome& o) {
   r.sigma = o.sigma;
   r.iterations = o.iterations;
   r.rejection = o.rejection;
+  r.unknowns = o.unknowns;
+  for (int k = 0; k < kSystemCount; ++k) {
+    r.usedBySystem[k] = o.systems[k].used;
+    r.rmsBySystem[k] = o.systems[k].residualRms;
+  }
   return r;
 }
 

@@ -722,3 +722,30 @@ TEST_F(MultiSystemTest, DopOfTheCombinedGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+// BeiDou's Klobuchar form by hand: 5 ns at night, plus alpha0 (1e-8 s here, at the equator)
+// times cos(2 pi (t - 50400) / period) by day, the period 72 000 s at least; the slant factor
+// 1 / sqrt(1 - (R / (R + h) cos E)^2) with R 6378 km and h 375 km: 1.73819 at 30 degrees.
+TEST(MultiSystemDelays, BeidouKlobucharFormByHand) {
+  const double alpha[4] = {1e-8, 0.0, 0.0, 0.0};
+  const double beta[4] = {0.0, 0.0, 0.0, 0.0};
+  struct Case {
+    const char* name;
+    double elevation, bdt, metres;
+  };
+  const Case cases[] = {
+      {"zenith at 14 h", 90.0, 50400.0, 4.49688687},
+      {"zenith, a sixth of the period later", 90.0, 50400.0 + 12000.0, 2.99792458},
+      {"30 degrees at night", 30.0, 7200.0, 2.60547854},
+      {"the next day's 14 h", 90.0, 86400.0 + 50400.0, 4.49688687},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(computeBeidouKlobucharDelay(alpha, beta, 0.0, 0.0, c.elevation * kDeg, 0.0, c.bdt),
+                c.metres, 1e-6);
+  }
+}
+
+}  // namespace
