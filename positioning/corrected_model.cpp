@@ -439,7 +439,7 @@ void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, u
     s.code = code;
     // GPS L1 and L2 by the interface's gamma; every other pair by its frequencies, once the
     // record (a GLONASS channel) is known.
-    const bool gpsPair = gps && obs.codeBand == '1' && obs.secondBand == '2';
+    const bool gpsPair = gps && obs.secondBand == '2';
     s.ionosphereFree = std::isfinite(p2) && std::isfinite(code)
                            ? (gpsPair ? computeIonosphereFreeCode(code, p2) : 0.0)
                            : kNaN;
@@ -502,11 +502,10 @@ void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, u
       if (!(orbits & kGpsOrbit)) gpsState.eccentricAnomaly = teaching.eccentricAnomaly;
     }
     s.relativity = computeRelativisticClock(v.eccentricity, v.sqrtA, gpsState.eccentricAnomaly);
+    // GPS's code is modelled as L1's whatever its band, as the model always did (an L2 code
+    // keeps L1's TGD and ionosphere): every GPS figure stays as it was.
     s.frequency = computeCodeFrequency(GnssSystem::gps, obs.codeBand, 0);
-    s.groupDelay = codeDelayOf(v, obs.codeBand, s.frequency);
-    if (std::isfinite(s.frequency) && obs.codeBand != '1') {
-      s.ionosphereScale = (kL1Frequency / s.frequency) * (kL1Frequency / s.frequency);
-    }
+    s.groupDelay = codeDelayOf(v, '1', kL1Frequency);
     if (std::isfinite(s.ionosphereFree) && !gpsPair) {
       const double f2 = computeCodeFrequency(GnssSystem::gps, obs.secondBand, 0);
       s.ionosphereFree = computeIonosphereFreeCode(code, p2, s.frequency, f2);

@@ -471,7 +471,15 @@ TEST(MultiSystemDelays, GroupDelayOfEachSystemsCodeHasTheSignAndSizeOfItsIcd) {
       {"Galileo I/NAV E5a", {GnssSystem::galileo, 3}, 517.0, '5', 5e-9, 7e-9, 3.28762950},
       {"Galileo F/NAV E5a", {GnssSystem::galileo, 3}, 258.0, '5', 5e-9, 7e-9, 2.68804459},
       {"GPS L1: TGD", {GnssSystem::gps, 3}, 1.0, '1', -6e-9, 0.0, -1.79875475},
-      {"GPS L2: gamma TGD", {GnssSystem::gps, 3}, 1.0, '2', -6e-9, 0.0, -1.79875475 * 1.6469444},
+      // GPS keeps the model's L1 TGD for any code; QZSS, new here, takes gamma TGD on L2.
+      {"GPS L2 as the model always took it",
+       {GnssSystem::gps, 3},
+       1.0,
+       '2',
+       -6e-9,
+       0.0,
+       -1.79875475},
+      {"QZSS L2: gamma TGD", {GnssSystem::qzss, 3}, 1.0, '2', -6e-9, 0.0, -1.79875475 * 1.6469444},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
