@@ -59,7 +59,8 @@ bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& 
 
 // Types on one line of a types record, from the given column on, step columns apart.
 bool takeTypes(std::string_view line, long lineNumber, int firstColumn, int step, int width,
-               int perLine, bool keep, ObservationHeader& header, ConversionError& error) {
+               int perLine, bool keep, std::vector<std::string>* other, ObservationHeader& header,
+               ConversionError& error) {
   const int onLine = header.pendingTypes < perLine ? header.pendingTypes : perLine;
   for (int k = 0; k < onLine; ++k) {
     const std::string_view type = trimBlanks(column(line, firstColumn + step * k, width));
@@ -70,6 +71,7 @@ bool takeTypes(std::string_view line, long lineNumber, int firstColumn, int step
                         " em branco ou incompleto no registro de tipos");
     }
     if (keep) header.types.emplace_back(type);
+    if (other != nullptr) other->emplace_back(type);
   }
   header.pendingTypes -= onLine;
   return true;
@@ -96,7 +98,7 @@ bool readRinex2Types(std::string_view line, long lineNumber, ObservationHeader& 
     header.declaredTypes = declared;
     header.pendingTypes = declared;
   }
-  return takeTypes(line, lineNumber, 11, 6, 2, 9, true, header, error);
+  return takeTypes(line, lineNumber, 11, 6, 2, 9, true, nullptr, header, error);
 }
 
 bool readRinex3Types(std::string_view line, long lineNumber, ObservationHeader& header,
@@ -122,8 +124,19 @@ bool readRinex3Types(std::string_view line, long lineNumber, ObservationHeader& 
       header.types.clear();
       header.declaredTypes = declared;
     }
+    GnssSystem other = GnssSystem::gps;
+    if (header.pendingSystem != 'G' && systemOfLetter(header.pendingSystem, other)) {
+      header.systemTypes[static_cast<int>(other)].clear();
+    }
   }
-  return takeTypes(line, lineNumber, 8, 4, 3, 13, header.pendingSystem == 'G', header, error);
+  // A letter of no system keeps nothing, as before other systems were read.
+  GnssSystem other = GnssSystem::gps;
+  std::vector<std::string>* otherTypes =
+      header.pendingSystem != 'G' && systemOfLetter(header.pendingSystem, other)
+          ? &header.systemTypes[static_cast<int>(other)]
+          : nullptr;
+  return takeTypes(line, lineNumber, 8, 4, 3, 13, header.pendingSystem == 'G', otherTypes, header,
+                   error);
 }
 
 bool readTriple(std::string_view line, long lineNumber, const char* label, double values[3],
@@ -226,7 +239,13 @@ bool checkTypeList(const ObservationHeader& header, long lineNumber, ConversionE
   return true;
 }
 
-bool readObservationHeader(LineReader& in, ObservationHeader& header, ConversionError& error) {
+const std::vector<std::string>& typesOf(const ObservationHeader& header, GnssSystem system) {
+  if (header.majorVersion != 3 || system == GnssSystem::gps) return header.types;
+  return header.systemTypes[static_cast<int>(system)];
+}
+
+bool readObservationHeader(LineReader& in, ObservationHeader& header, ConversionError& error,
+                           unsigned systems) {
   std::string_view line;
   if (!readNextLine(in, line, error)) {
     if (error.message.empty()) refuse(error, 0, "arquivo vazio");
@@ -250,10 +269,17 @@ bool readObservationHeader(LineReader& in, ObservationHeader& header, Conversion
     if (!applyObservationHeaderLine(line, in.lineNumber, header, error)) return false;
   }
   if (!checkTypeList(header, in.lineNumber, error)) return false;
-  if (header.types.empty()) {
+  bool anyTypes = false;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems >> s & 1u) != 0 && !typesOf(header, static_cast<GnssSystem>(s)).empty())
+      anyTypes = true;
+  }
+  if (!anyTypes) {
     return refuse(error, in.lineNumber,
-                  header.majorVersion == 3 ? "cabecalho sem SYS / # / OBS TYPES para GPS (G)"
-                                           : "cabecalho sem # / TYPES OF OBSERV");
+                  header.majorVersion != 3 ? "cabecalho sem # / TYPES OF OBSERV"
+                  : systems == systemBit(GnssSystem::gps)
+                      ? "cabecalho sem SYS / # / OBS TYPES para GPS (G)"
+                      : "cabecalho sem SYS / # / OBS TYPES de nenhum dos sistemas pedidos");
   }
   if (!header.hasApprox) {
     return refuse(error, in.lineNumber,
