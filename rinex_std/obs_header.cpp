@@ -67,7 +67,7 @@ bool takeTypes(std::string_view line, long lineNumber, int firstColumn, int step
     if (type.size() != static_cast<std::size_t>(width)) {
       return refuse(error, lineNumber,
                     "tipo de observacao " +
-                        std::to_string(header.declaredTypes - header.pendingTypes + k + 1) +
+                        std::to_string(header.pendingDeclared - header.pendingTypes + k + 1) +
                         " em branco ou incompleto no registro de tipos");
     }
     if (keep) header.types.emplace_back(type);
@@ -96,7 +96,7 @@ bool readRinex2Types(std::string_view line, long lineNumber, ObservationHeader& 
     }
     header.types.clear();
     header.declaredTypes = declared;
-    header.pendingTypes = declared;
+    header.pendingTypes = header.pendingDeclared = declared;
   }
   return takeTypes(line, lineNumber, 11, 6, 2, 9, true, nullptr, header, error);
 }
@@ -119,7 +119,7 @@ bool readRinex3Types(std::string_view line, long lineNumber, ObservationHeader& 
       return refuse(error, lineNumber, "numero de tipos invalido em SYS / # / OBS TYPES");
     }
     header.pendingSystem = system[0];
-    header.pendingTypes = declared;
+    header.pendingTypes = header.pendingDeclared = declared;
     if (header.pendingSystem == 'G') {
       header.types.clear();
       header.declaredTypes = declared;

@@ -20,6 +20,7 @@ struct ObservationHeader {
   int declaredTypes = -1;    // count of the last types record, -1 before one
   char pendingSystem = ' ';  // system of a types record still taking continuations
   int pendingTypes = 0;      // types still expected on continuation lines
+  int pendingDeclared = 0;   // count of the types record still taking them
   bool hasApprox = false;
   double approx[3] = {0.0, 0.0, 0.0};        // m, ECEF
   double antennaDelta[3] = {0.0, 0.0, 0.0};  // m, height, east, north
