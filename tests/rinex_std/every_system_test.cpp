@@ -261,6 +261,9 @@ TEST(EverySystem, CodeChoiceTable) {
   const Case kCases[] = {
       {S::galileo, {"C1B", "C1C", "C5Q", "C5X"}, true, "", 1, 2, -1},
       {S::galileo, {"C5X", "C1X"}, true, "", 1, 0, -1},
+      {S::galileo, {"C1X", "C5X", "C1C"}, true, "", 2, 1, -1},
+      {S::qzss, {"C1X", "C1C"}, true, "", 1, -1, -1},
+      {S::beidou, {"C2X", "C2I"}, true, "", 1, -1, -1},
       {S::galileo, {"C1B", "C7Q"}, true, "", 0, -1, -1},
       {S::galileo, {"C1C", "C1B"}, true, "C1B", 1, -1, -1},
       {S::galileo, {"C1C", "C5X"}, true, "C5", 1, -1, -1},  // the code is the second code
