@@ -420,17 +420,29 @@ TEST(EverySystem, RealFilesCountedBySystem) {
        {"C1C", "C1C", "C1C", "C2I", "C1C", "", ""}},
       {"kerg1700.16o", 6, {68, 36, 18, 0, 0, 0, 15}, {}, {"C1", "C1", "C1", "", "C1", "C5", "C1"}},
       {"AJAC3550.21O", 2, {18, 14, 16, 0, 0, 0, 4}, {}, {"C1", "C1", "C1", "", "C1", "C5", "C1"}},
+      // Counted over the text tavorin-prep rinex gives of the Hatanaka day.
+      {"ESBC00DNK_R_20201770000_01D_30S_MO.crx.gz",
+       2880,
+       {33356, 25169, 24329, 33269, 1449, 0, 12435},
+       {50, 621, 33, 56, 32, 0, 0},
+       {"C1C", "C1C", "C1C", "C2I", "C1C", "", "C1C"}},
       {"mixed211.05o",
        1,
        {0, 2, 0, 0, 0, 0, 0},
        {22, 0, 2, 0, 0, 0, 0},
        {"", "P1", "", "", "", "", ""}},
   };
+  int present = 0;
+  std::string absent;
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.name);
     FilePointer file(std::fopen((std::string(TAVORIN_PEER_DATA_DIR "/") + row.name).c_str(), "rb"),
                      &std::fclose);
-    if (!file) GTEST_SKIP() << row.name << " is absent (../shared/data/peer)";
+    if (!file) {
+      absent += std::string(" ") + row.name;
+      continue;
+    }
+    ++present;
     LineReader in = makeLineReader(file.get());
     ObservationOptions options;
     options.systems = kAllSystems;
@@ -450,6 +462,7 @@ TEST(EverySystem, RealFilesCountedBySystem) {
       EXPECT_EQ(reader.counts.satellitesWithoutCodeBySystem[s], row.without[s]);
     }
   }
+  if (present == 0) GTEST_SKIP() << "absent (../shared/data/peer):" << absent;
 }
 
 }  // namespace
