@@ -252,15 +252,18 @@ bool takeField(Reading& c, std::string_view line, std::size_t start, int type,
   bool nonZero = false;
   const FieldProblem problem = scanField(line, start, text, length, nonZero);
   const int firstColumn = static_cast<int>(start) + 1;
-  const std::string& typeName = typesOf(
-      c.r.header, static_cast<GnssSystem>(entry.systemIndex))[static_cast<std::size_t>(type)];
+  // Named only for a message: the types of the satellite's system.
+  const auto typeName = [&] {
+    return typesOf(c.r.header,
+                   static_cast<GnssSystem>(entry.systemIndex))[static_cast<std::size_t>(type)];
+  };
   if (problem == FieldProblem::kValue) {
-    return fail(c, "valor ilegivel do tipo " + typeName + " do satelite " + satelliteName(entry) +
+    return fail(c, "valor ilegivel do tipo " + typeName() + " do satelite " + satelliteName(entry) +
                        " (colunas " + std::to_string(firstColumn) + "-" +
                        std::to_string(firstColumn + 13) + ")");
   }
   if (problem == FieldProblem::kFlag) {
-    return fail(c, "indicador LLI/SSI invalido do tipo " + typeName + " do satelite " +
+    return fail(c, "indicador LLI/SSI invalido do tipo " + typeName() + " do satelite " +
                        satelliteName(entry) + " (colunas " + std::to_string(firstColumn + 14) +
                        "-" + std::to_string(firstColumn + 15) + ")");
   }
