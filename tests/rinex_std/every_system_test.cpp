@@ -153,6 +153,54 @@ TEST(EverySystem, TheLimitKeepsTheFirstInFileOrder) {
   EXPECT_EQ(run.reader.counts.satellitesOverLimit, 2);
 }
 
+// An event's header records may give a system new types: its code is found in its new
+// column from there on.
+TEST(EverySystem, AnEventMovesAnotherSystemsTypes) {
+  const std::string text = rinex3Header("3.04", {"G    1 C1C", "E    2 C1C C5Q"}) +
+                           "> 2024 04 01 00 00  0.0000000  0  1\n" + "E11" + field("21000000.000") +
+                           field("21000001.000") + "\n" + "> 2024 04 01 00 00 30.0000000  4  1\n" +
+                           headerLine("E    3 C5Q C7Q C1C", "SYS / # / OBS TYPES") +
+                           "> 2024 04 01 00 01  0.0000000  0  1\n" + "E11" + field("22000001.000") +
+                           field("22000002.000") + field("22000000.000") + "\n";
+  ObservationOptions options;
+  options.systems = kAllSystems;
+  LineReader in;
+  Opened run;
+  open(text, options, in, run);
+  ASSERT_TRUE(run.ok) << run.error.message;
+  const ObservationReader& r = run.reader;
+  for (const double code : {21000000.0, 22000000.0}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(nextObservationEpoch(run.reader, run.error)) << run.error.message;
+    ASSERT_EQ(r.epoch.chosen.size(), 1u);
+    EXPECT_EQ(slotValue(*r.epoch.chosen[0], r.systems[kE].codeSlot), code);
+    EXPECT_EQ(slotValue(*r.epoch.chosen[0], r.systems[kE].secondSlot), code + 1.0);
+  }
+  EXPECT_EQ(r.counts.events, 1);
+}
+
+// A header of one system whose data hold another's: read by each satellite's letter, said.
+TEST(EverySystem, AHeaderOfAnotherSystemIsSaid) {
+  const std::string text =
+      headerLine("     2.11           OBSERVATION DATA    R (GLONASS)", "RINEX VERSION / TYPE") +
+      headerLine("  1234567.8900 -2345678.9010  3456789.0120", "APPROX POSITION XYZ") +
+      headerLine("     1    C1", "# / TYPES OF OBSERV") + headerLine("", "END OF HEADER") +
+      " 05  4  2  0  0  0.0000000  0  2R07E12\n" + field("21000000.000") + "\n" +
+      field("22000000.000") + "\n";
+  ObservationOptions options;
+  options.systems = kAllSystems;
+  LineReader in;
+  Opened run;
+  open(text, options, in, run);
+  ASSERT_TRUE(run.ok) << run.error.message;
+  ASSERT_TRUE(nextObservationEpoch(run.reader, run.error)) << run.error.message;
+  EXPECT_EQ(run.reader.epoch.chosen.size(), 2u);
+  ASSERT_FALSE(run.reader.warnings.empty());
+  EXPECT_NE(run.reader.warnings.back().message.find("dados tem satelites Galileo"),
+            std::string::npos)
+      << run.reader.warnings.back().message;
+}
+
 TEST(EverySystem, AskedSystemsWithoutTheirCodes) {
   struct Case {
     const char* label;
