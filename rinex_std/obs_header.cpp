@@ -203,6 +203,19 @@ bool applyObservationHeaderLine(std::string_view line, long lineNumber, Observat
                     "escala de tempo " + header.timeSystem +
                         " em TIME OF FIRST OBS (colunas 49-51): so a escala GPS e aceita");
     }
+  } else if (rinex3 && hasLabel(line, "GLONASS SLOT / FRQ #")) {
+    // Eight entries a line from column 5 (A1, I2, 1X, I2); one unreadable is left out.
+    for (int k = 0; k < 8; ++k) {
+      const int first = 5 + 7 * k;
+      if (column(line, first, 1) != "R") continue;
+      int slot = 0;
+      int channel = 0;
+      if (parseIntField(column(line, first + 1, 2), slot) && slot >= 1 &&
+          slot <= kMaxSatelliteNumber && parseIntField(column(line, first + 4, 2), channel) &&
+          channel >= -7 && channel <= 13) {
+        header.glonassChannel[slot] = channel;
+      }
+    }
   } else if (hasLabel(line, "RCV CLOCK OFFS APPL")) {
     int applied = 0;
     if (parseIntField(column(line, 1, 6), applied) && (applied == 0 || applied == 1)) {

@@ -35,6 +35,13 @@ struct ObservationHeader {
   int clockOffsetApplied = -1;       // RCV CLOCK OFFS APPL, -1 when not given
   int leapSeconds = -1;              // -1 when not given
   int wavelengthFactor[2] = {1, 1};  // default WAVELENGTH FACT L1/2
+  // RINEX 3 GLONASS SLOT / FRQ #: the frequency channel (-7 to 13) of each slot, by slot
+  // number; kUnknownChannel where the header does not give it (or gives it unreadable).
+  static constexpr int kUnknownChannel = 99;
+  int glonassChannel[kMaxSatelliteNumber + 1] = {};
+  ObservationHeader() {
+    for (int& channel : glonassChannel) channel = kUnknownChannel;
+  }
 };
 
 // Date and time of an epoch as written: four-digit year, the seconds' text kept whole so

@@ -503,6 +503,14 @@ TEST(EverySystem, RealFilesCountedBySystem) {
     while (nextObservationEpoch(reader, error)) ++epochs;
     EXPECT_TRUE(error.message.empty()) << error.message;
     EXPECT_EQ(epochs, row.epochs);
+    // GLONASS SLOT / FRQ # of the two RINEX 3 files with GLONASS, as their headers write it.
+    if (row.taken[kR] > 0 && reader.header.majorVersion == 3) {
+      EXPECT_EQ(reader.header.glonassChannel[2], -4);
+      EXPECT_EQ(reader.header.glonassChannel[10], row.name[0] == 'E' ? -7 : -5);
+      EXPECT_EQ(reader.header.glonassChannel[24], 2);
+      EXPECT_EQ(reader.header.glonassChannel[row.name[0] == 'E' ? 22 : 25],
+                ObservationHeader::kUnknownChannel);
+    }
     for (int s = 0; s < kSystemCount; ++s) {
       SCOPED_TRACE(systemLetter(static_cast<GnssSystem>(s)));
       EXPECT_EQ(reader.systems[s].codeType, row.codes[s]);
