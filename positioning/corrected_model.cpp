@@ -10,7 +10,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegree = kPi / 180.0;
-const double kFreeZenithVariance = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, true);
+const double kFreeZenithVariance = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, true, 0.0);
 // Heights between which the estimate is taken as a place on the Earth: below or above,
 // elevations and the atmosphere mean nothing yet, so they wait for a later iteration.
 constexpr double kLowestHeight = -5000.0;    // m
@@ -292,6 +292,7 @@ void prepareKepler(const SatelliteMeasurement& obs, const NavigationIndex& index
     s.freeGroupDelay = (g * s.groupDelay - codeDelayOf(v, obs.secondBand, second)) / (g - 1.0);
   }
   s.accuracy = v.accuracy;
+  if (system == GnssSystem::galileo) s.accuracy *= kGalileoAccuracyShare;
   if (isBeidouGeo(obs.satellite) && !(v.accuracy >= kBeidouGeoAccuracy)) {
     s.accuracy = kBeidouGeoAccuracy;
   }
@@ -467,8 +468,8 @@ void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, u
       }
       if (s.accuracy > 2.0 &&
           (obs.satellite.system == GnssSystem::glonass || isBeidouGeo(obs.satellite))) {
-        s.weightScale = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, false) /
-                        computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, false);
+        s.weightScale = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, false, 0.0) /
+                        computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, false, 0.0);
       }
       continue;
     }
@@ -710,7 +711,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       double ionosphere = 0.0;
       double troposphere = 0.0;
       double weight = 1.0;
-      double variance = computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, ionosphereFree);
+      double variance = computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, ionosphereFree, 0.0);
       if (onEarth) {
         const SatelliteTerms& t = terms->satellites[at];
         look = {t.elevation, t.azimuth};
@@ -722,14 +723,21 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         if (klobuchar) ionosphere = delay;
         if (fx & kEffectTroposphere) troposphere = t.troposphere;
         if (fx & kEffectWeights) weight = t.weight;
-        variance = computeRangeVariance(t.elevation, s.accuracy, delay, klobuchar, ionosphereFree);
+        // The troposphere model's error is left out of the ionosphere-free combination's
+        // variance, and so of its weights: there the combination's noise already outweighs
+        // it above 5 degrees.
+        variance = computeRangeVariance(t.elevation, s.accuracy, delay, klobuchar, ionosphereFree,
+                                        ionosphereFree ? 0.0 : t.troposphere);
         // The combination's noise, three times the code's, and the orbit's URA outweigh the
         // elevation model: the weights follow the variances, scaled to a zenith satellite of
-        // a 2 m URA so that sigma keeps its meaning.
+        // a 2 m URA so that sigma keeps its meaning. Single-frequency weights give way to the
+        // troposphere model's error near the horizon (metres below 5 degrees, hundreds below
+        // 1) by its share of the variance, so that such a satellite barely moves the fit.
         if (ionosphereFree && (fx & kEffectWeights)) {
           weight = kFreeZenithVariance / variance;
-        } else if ((fx & kEffectWeights) && s.weightScale != 1.0) {
-          weight *= s.weightScale;
+        } else if (fx & kEffectWeights) {
+          const double mapping = computeTroposphereModelError(t.elevation, t.troposphere);
+          weight *= s.weightScale * ((variance - mapping * mapping) / variance);
         }
       }
       const double modelled =

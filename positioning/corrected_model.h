@@ -77,6 +77,10 @@ constexpr unsigned kSolvableSystems = kAllSystems & ~systemBit(GnssSystem::sbas)
 // equal-system weights these two also weigh less, in proportion to their variance.
 constexpr double kGlonassAccuracy = 3.0;    // m
 constexpr double kBeidouGeoAccuracy = 5.0;  // m
+// Galileo's SISA is taken at half: the 3.12 m its records give is an overbound, the
+// satellites' ranges scatter by 0.2 to 0.5 m about their system's clock (ESBC, 2020), and at
+// the full value a range 30 m wrong at 15 to 25 degrees passes the test.
+constexpr double kGalileoAccuracyShare = 0.5;
 
 // A pseudorange some receiver can measure of a satellite of the systems broadcast orbits
 // serve: 10 000 to 60 000 km, room for the highest orbit and a receiver clock 20 ms off.

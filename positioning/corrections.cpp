@@ -249,8 +249,18 @@ double computeElevationWeight(double elevation) {
   return zenith / (2.0 + 1.0 / s + 1.0 / ((s + 0.1) * (s + 0.1)));
 }
 
+double computeTroposphereModelError(double elevation, double troposphere) {
+  if (!(troposphere > 0.0)) return 0.0;
+  constexpr double a = 1.2465397e-3;
+  constexpr double b = 2.9288445e-3;
+  constexpr double c = 62.721774e-3;
+  const double s = std::max(std::sin(elevation), 1e-3);
+  const double mapping = (1.0 + a / (1.0 + b / (1.0 + c))) / (s + a / (s + b / (s + c)));
+  return troposphere * (1.0 - s * mapping);
+}
+
 double computeRangeVariance(double elevation, double accuracy, double klobuchar,
-                            bool klobucharApplied, bool ionosphereFree) {
+                            bool klobucharApplied, bool ionosphereFree, double troposphere) {
   const double s = std::max(std::sin(elevation), 1e-3);
   const double noise = 1.0 + 1.0 / s;  // the code-noise terms, in (0.3 m)^2
   const double model = 1.0 + 1.0 / ((s + 0.1) * (s + 0.1));
@@ -261,6 +271,8 @@ double computeRangeVariance(double elevation, double accuracy, double klobuchar,
     const double left = klobucharApplied ? 0.5 * klobuchar : klobuchar;
     variance += left * left;
   }
+  const double mapping = computeTroposphereModelError(elevation, troposphere);
+  variance += mapping * mapping;
   return variance;
 }
 

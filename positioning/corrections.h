@@ -144,13 +144,23 @@ double computeSaastamoinenDelay(const Atmosphere& atmosphere, double latitude, d
 // (troposphere model); sin E is taken as at least 1e-3.
 double computeElevationWeight(double elevation);
 
+// What the Saastamoinen delay over sin E (above) leaves wrong, in m, at an elevation (rad)
+// for the model's slant delay there (m): that slant delay less the zenith part mapped by a
+// continued fraction close to the real atmosphere (Niell's hydrostatic one, 45 degrees of
+// latitude, without its seasonal and height terms). For a 2.43 m zenith delay: 0.06 m at 20
+// degrees, 0.5 m at 10, 3.3 m at 5, 11 m at 3, 79 m at 1, 206 m at 0.5, as 1 / sin E grows
+// without bound at the horizon and the atmosphere's path does not. 0 for a delay of 0.
+double computeTroposphereModelError(double elevation, double troposphere);
+
 // A-priori variance of one pseudorange for the solution test, in m^2: the weights' model
 // (above), with its code-noise terms times 9 for the ionosphere-free combination, plus the
-// broadcast accuracy (URA, m; taken as 2 m when the record gives none) squared and the
+// broadcast accuracy (URA, m; taken as 2 m when the record gives none) squared, the
 // ionosphere the model leaves: half the Klobuchar delay (m) when it is corrected, all of it
-// when it is not, nothing for the ionosphere-free combination.
+// when it is not, nothing for the ionosphere-free combination; and the square of
+// computeTroposphereModelError for the model's slant delay troposphere (m), whether or not
+// the run applies it (the error is the model's, and its effect's share the lesson).
 double computeRangeVariance(double elevation, double accuracy, double klobuchar,
-                            bool klobucharApplied, bool ionosphereFree);
+                            bool klobucharApplied, bool ionosphereFree, double troposphere);
 
 // --- Solution test ------------------------------------------------------------------------
 

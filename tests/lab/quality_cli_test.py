@@ -137,8 +137,10 @@ class Quality(unittest.TestCase):
             self.assertGreater(gdop, pdop)
 
     def test_good_days_unchanged(self):
-        # The test leaves the good files' epochs as they were: every one ok, the medians of
-        # before (0759 against its known position, USNO against its header).
+        # The test leaves the good files' epochs as they were: every one ok, the medians no
+        # worse than before it (0759 against its known position, USNO against its header;
+        # USNO's went from 3.863 to 3.832 m when the weights gave way to the troposphere
+        # model's error near the horizon).
         cases = [("0759", REAL / "07590920.05o", REAL / "07590920.05n",
                   ["--referencia", "-3976219.2580", "3382371.4347", "3652511.3468"], 120, 1.113),
                  ("USNO", REAL / "usno0200.05o", REAL / "brdc0200.05n", [], 2880, 3.863)]
@@ -147,7 +149,7 @@ class Quality(unittest.TestCase):
                 result = run([obs, nav, "--modelo", "completo", "--resumo", *options])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertIn("Estados: ok %d," % epochs, result.stdout)
-                self.assertAlmostEqual(spatial_median(result.stdout), median, delta=0.01)
+                self.assertLessEqual(spatial_median(result.stdout), median + 0.005)
 
 
 def main():

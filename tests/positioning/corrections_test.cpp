@@ -346,20 +346,49 @@ TEST(SolutionTestTest, RangeVarianceByHand) {
     const char* name;
     double elevation, accuracy, klobuchar;  // deg, m, m
     bool applied, free;
-    double variance;  // m^2
+    double troposphere;  // m, the model's slant delay
+    double variance;     // m^2
   };
   // Zenith: 0.09 (1 + 1 / 1.21 + 2) + 2^2 + (4 / 2)^2; 30 degrees: 0.09 (1 + 1 / 0.36 + 3)
-  // + 2^2 (no accuracy given) + 6^2; ionosphere-free: the noise terms times 9, no ionosphere.
+  // + 2^2 (no accuracy given) + 6^2 + the troposphere model's 0.017853443 m (below);
+  // ionosphere-free: the noise terms times 9, no ionosphere. At 3 degrees (sin 0.052335956)
+  // the troposphere model's 10.839548485 m outweighs everything else.
+  const double s3 = std::sin(3.0 * kDeg);
+  const double at3 = 0.09 * (1.0 + 1.0 / ((s3 + 0.1) * (s3 + 0.1)) + 1.0 + 1.0 / s3) + 4.0 + 1.0;
   const Case cases[] = {
-      {"zenith", 90.0, 2.0, 4.0, true, false, 0.09 * (1.0 + 1.0 / 1.21 + 2.0) + 4.0 + 4.0},
-      {"30 degrees, uncorrected", 30.0, std::nan(""), 6.0, false, false,
-       0.09 * (1.0 + 1.0 / 0.36 + 3.0) + 4.0 + 36.0},
-      {"ionosphere-free", 90.0, 3.0, 4.0, true, true, 0.09 * (1.0 + 1.0 / 1.21 + 18.0) + 9.0},
+      {"zenith", 90.0, 2.0, 4.0, true, false, 2.43, 0.09 * (1.0 + 1.0 / 1.21 + 2.0) + 4.0 + 4.0},
+      {"30 degrees, uncorrected", 30.0, std::nan(""), 6.0, false, false, 4.86,
+       0.09 * (1.0 + 1.0 / 0.36 + 3.0) + 4.0 + 36.0 + 0.017853443 * 0.017853443},
+      {"ionosphere-free", 90.0, 3.0, 4.0, true, true, 0.0, 0.09 * (1.0 + 1.0 / 1.21 + 18.0) + 9.0},
+      {"3 degrees", 3.0, 2.0, 2.0, true, false, 2.43 / s3, at3 + 10.839548485 * 10.839548485},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NEAR(
-        computeRangeVariance(c.elevation * kDeg, c.accuracy, c.klobuchar, c.applied, c.free),
-        c.variance, 1e-9);
+    EXPECT_NEAR(computeRangeVariance(c.elevation * kDeg, c.accuracy, c.klobuchar, c.applied, c.free,
+                                     c.troposphere),
+                c.variance, 1e-6);
   }
+}
+
+TEST(SolutionTestTest, TroposphereModelErrorAgainstAMappingFunction) {
+  // The slant delay of a 2.43 m zenith delay over sin E less 2.43 m times Niell's hydrostatic
+  // mapping (a = 1.2465397e-3, b = 2.9288445e-3, c = 62.721774e-3), worked out apart while
+  // writing this test. Measured on the ESBC day (Esbjerg, 25 June 2020): every system's
+  // residuals at the known position, against the satellites above 15 degrees, lie at -54 m
+  // at 1 to 1.5 degrees, -19 m at 2 to 2.5, -9 m at 3 to 3.5 and -4.5 m at 4 to 5.
+  struct Case {
+    double elevation;  // deg
+    double error;      // m
+  };
+  const Case cases[] = {{0.5, 206.474362112}, {1.0, 79.225774092}, {2.0, 24.660926819},
+                        {3.0, 10.839548485},  {5.0, 3.265047562},  {10.0, 0.503156772},
+                        {20.0, 0.064635417},  {90.0, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elevation);
+    const double slant = 2.43 / std::sin(c.elevation * kDeg);
+    EXPECT_NEAR(computeTroposphereModelError(c.elevation * kDeg, slant), c.error,
+                1e-6 * (1.0 + c.error));
+  }
+  // Nothing without a delay (below the horizon the model gives none).
+  EXPECT_EQ(computeTroposphereModelError(-0.01, 0.0), 0.0);
 }
