@@ -8,6 +8,7 @@
 #include "lab/epoch_consumer.h"
 #include "lab/error_budget.h"
 #include "lab/geodesy.h"
+#include "lab/lab_report.h"
 #include "lab/lab_summary.h"
 #include "lab/positioning_model.h"
 #include "rinex_std/observation_reader.h"
@@ -43,14 +44,16 @@ class DetailConsumer : public EpochConsumer {
   long epochs_ = 0;
 };
 
+// The CSV file; systems: the columns of satellites used per system (0 for none).
 class CsvConsumer : public EpochConsumer {
  public:
-  explicit CsvConsumer(std::FILE* file) : file_(file) {}
+  explicit CsvConsumer(std::FILE* file, unsigned systems = 0) : file_(file), systems_(systems) {}
   void start() override;
   void take(const SolvedEpoch& epoch) override;
 
  private:
   std::FILE* file_;
+  unsigned systems_;
 };
 
 class SummaryConsumer;
@@ -82,6 +85,8 @@ struct CorrectedSummary {
   bool raim = false;
   const ScreenCounts* screened = nullptr;  // of the run, read at the end
   long impossibleRecords = 0;
+  // The systems' lines, for a run of several systems or of one other than GPS; else null.
+  std::unique_ptr<SystemLines> systems;
 };
 
 // Every epoch's point (kept in a temporary file) and the sums of the positions; at the end
@@ -103,6 +108,11 @@ class SummaryConsumer : public EpochConsumer {
 
   const EpochLog& points() const { return points_; }
   const LabSummary& summary() const { return summary_; }  // after finish
+  const SystemTotals& systemTotals() const { return systemTotals_; }
+  // The systems' lines of the corrected model's summary, or null.
+  const SystemLines* systemLines() const {
+    return corrected_ ? corrected_->systems.get() : nullptr;
+  }
 
  private:
   std::FILE* out_;
@@ -115,6 +125,7 @@ class SummaryConsumer : public EpochConsumer {
   EpochLog points_;
   PositionSums sums_;
   LabSummary summary_;
+  SystemTotals systemTotals_;
 };
 
 // The picture, from the summary's points; its finish must come after the summary's.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "format/number_format.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -187,6 +188,47 @@ void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& re
                summary.meanGeodetic.longitude * kDegreesPerRadian, summary.meanGeodetic.height);
 }
 
+void writeSystemSummary(std::FILE* out, const SystemTotals& totals, const SystemLines& lines) {
+  int count = 0;
+  for (int s = 0; s < kSystemCount; ++s) count += (lines.systems >> s) & 1u;
+  std::fprintf(out, "Sistemas: %d (3 coordenadas e um relogio do receptor por sistema usado)\n",
+               count);
+  std::fputs("  sistema  codigo    registros  sat/epoca   rms(m)\n", out);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.systems & (1u << s)) == 0) continue;
+    const GnssSystem system = static_cast<GnssSystem>(s);
+    std::fprintf(out, "  %-8s %-9s %9ld %10.2f", systemName(system),
+                 lines.code[s].empty() ? "-" : lines.code[s].c_str(), lines.records[s],
+                 meanSatellitesUsed(totals, system));
+    const double rms = systemResidualRms(totals, system);
+    if (std::isfinite(rms)) {
+      std::fprintf(out, " %8.3f\n", rms);
+    } else {
+      std::fputs("        -\n", out);
+    }
+  }
+  std::fputs("  (sat/epoca: media de todas as epocas; rms: residuos das epocas ok)\n", out);
+  if (totals.solved > 0) {
+    std::fprintf(out,
+                 "Incognitas por epoca ok: media %.2f; redundancia (satelites - incognitas): "
+                 "media %.2f\n",
+                 meanUnknowns(totals), meanRedundancy(totals));
+  }
+  std::fprintf(out, "Indeterminadas (poucos satelites para os relogios): %ld epocas\n",
+               totals.clockEpochs);
+  std::string left;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.withoutRecords & (1u << s)) == 0) continue;
+    left += std::string(left.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
+  }
+  if (!left.empty()) left += " sem registros de navegacao";
+  if (lines.notAsked > 0) {
+    left += (left.empty() ? "" : "; ") + std::to_string(lines.notAsked) +
+            " satelites de sistemas fora da solucao";
+  }
+  if (!left.empty()) std::fprintf(out, "Deixados de fora: %s\n", left.c_str());
+}
+
 void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code) {
   const struct {
     long count;
@@ -210,16 +252,21 @@ void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const ch
   if (any) std::fputs("\n", out);
 }
 
-void writeCsvHeading(std::FILE* out) {
+void writeCsvHeading(std::FILE* out, unsigned systems) {
   std::fputs(
       "semana,segundos_semana,data,hora,satelites_observados,satelites_usados,pdop,"
       "rms_residuos_m,sigma_m,leste_m,norte_m,cima_m,iteracoes,estado,x_m,y_m,z_m,"
-      "latitude_graus,longitude_graus,altura_m,relogio_s,tempo_gps,gdop,hdop,vdop\n",
+      "latitude_graus,longitude_graus,altura_m,relogio_s,tempo_gps,gdop,hdop,vdop",
       out);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems & (1u << s)) != 0)
+      std::fprintf(out, ",sat_%c", systemLetter(static_cast<GnssSystem>(s)));
+  }
+  std::fputs("\n", out);
 }
 
 void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
-                 const EastNorthUp& enu) {
+                 const EastNorthUp& enu, unsigned systems) {
   const EpochCalendar& e = epoch.calendar;
   std::fprintf(out, "%ld,%.7f,%04d-%02d-%02d,%02d:%02d:%010.7f,%d,%d",
                static_cast<long>(epoch.time.week), epoch.time.secondsOfWeek, e.year, e.month, e.day,
@@ -249,6 +296,9 @@ void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResul
   writeCsvNumber(out, "%.3f", positioned ? outcome.gdop : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.hdop : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.vdop : none);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems & (1u << s)) != 0) std::fprintf(out, ",%d", outcome.usedBySystem[s]);
+  }
   std::fputs("\n", out);
 }
 

@@ -112,7 +112,40 @@ struct LabInputs {
   FilePointer observationFile{nullptr, &std::fclose};
   LineReader observationReader;
   EpochSource source;
+  // The corrected model's choices with the systems worked out: those asked, or by default
+  // every system the lab solves with that has navigation records (GPS alone when teaching).
+  CorrectedSettings corrected;
+  long records[kSystemCount] = {};  // the store's, by system
+  // A run of several systems, or of one other than GPS: the outputs say each system's share.
+  bool perSystem = false;
 };
+
+// The store's records of each system, and the systems the run may solve with.
+void chooseRunSystems(const LabOptions& options, const PositioningModel& model, LabInputs& inputs) {
+  const NavigationStore& store = inputs.navigation.store;
+  for (const KeplerRecord& r : store.kepler) ++inputs.records[static_cast<int>(r.satellite.system)];
+  for (const StateVectorRecord& r : store.stateVectors) {
+    ++inputs.records[static_cast<int>(r.satellite.system)];
+  }
+  const unsigned gps = systemBit(GnssSystem::gps);
+  inputs.corrected = options.corrected;
+  if (!model.corrected) {
+    // The teaching model is GPS alone, and so is its budget's corrected model.
+    inputs.corrected.systems = options.corrected.systems != 0 ? options.corrected.systems : gps;
+    inputs.perSystem = false;
+    return;
+  }
+  unsigned systems = options.corrected.systems;
+  if (systems == 0) {
+    for (int s = 0; s < kSystemCount; ++s) {
+      if (inputs.records[s] > 0 && (kLabSystems & (1u << s)) != 0) systems |= 1u << s;
+    }
+    // Without any record the run still reads its GPS epochs (and finds no ephemeris).
+    if (systems == 0) systems = gps;
+  }
+  inputs.corrected.systems = systems;
+  inputs.perSystem = systems != gps;
+}
 
 // Reads every navigation file, into the teaching table too when teaching.
 int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore* teaching,
@@ -150,12 +183,16 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   // The teaching model takes every record as its table has it: only the corrected model's
   // store loses the impossible ones.
   if (model.corrected || options.budget) dropImpossibleRecords(inputs.navigation, err);
+  chooseRunSystems(options, model, inputs);
   inputs.observationFile = openInput(options.observationPath, err);
   if (!inputs.observationFile) return kExitRefused;
   inputs.observationReader =
       makeLineReader(inputs.observationFile.get(), InputChoice{InputRole::observation, {}});
   ConversionError error;
-  if (!openEpochSource(inputs.observationReader, options.observation, model.capacity, inputs.source,
+  // Every system the run may solve with comes out of the reader.
+  ObservationOptions observation = options.observation;
+  observation.systems = inputs.corrected.systems;
+  if (!openEpochSource(inputs.observationReader, observation, model.capacity, inputs.source,
                        error)) {
     return refuse(err, options.observationPath, error);
   }
@@ -182,7 +219,7 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   return kExitSuccess;
 }
 
-void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& runs) {
+void setUpRuns(const LabInputs& inputs, ModelRuns& runs) {
   const double* approx = inputs.source.approx;
   runs.teaching.store->approx = ApproxPosition{approx[0], approx[1], approx[2]};
   setUpTeachingRun(runs.teaching);
@@ -191,7 +228,7 @@ void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& ru
                                                   ? inputs.navigation.ionosphere
                                                   : defaultIonosphereCoefficients();
   setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]}, coefficients,
-                    options.corrected, runs.corrected);
+                    inputs.corrected, runs.corrected);
 }
 
 Reference referenceOf(const LabOptions& options, const EpochSource& source) {
@@ -226,11 +263,33 @@ std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inp
                 "teste: %s, %s",
                 ionosphere, c.elevationMask, effects.empty() ? "nenhum" : effects.c_str(),
                 c.raim ? "sim" : "nao", residualTest, pdop);
-  return text;
+  if (!inputs.perSystem) return text;
+  return std::string(text) + "; sistemas " + systemListText(inputs.corrected.systems);
+}
+
+// The summary's lines of each system: its code, its records, what the run left out.
+std::unique_ptr<SystemLines> systemLinesOf(const LabOptions& options, const LabInputs& inputs) {
+  auto lines = std::make_unique<SystemLines>();
+  lines->systems = inputs.corrected.systems;
+  const ObservationReader& reader = inputs.source.reader;
+  for (int s = 0; s < kSystemCount; ++s) {
+    lines->records[s] = inputs.records[s];
+    if ((lines->systems & (1u << s)) == 0) continue;
+    lines->code[s] = s == 0 ? reader.codeType : options.observation.systemCode[s];
+  }
+  lines->notAsked = reader.counts.nonGpsSatellites;
+  return lines;
 }
 
 std::string baseName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
+}
+
+// The systems a run's options say: those asked, or those the default found when there are
+// others than GPS alone.
+unsigned systemsWritten(const LabOptions& options, const LabInputs& inputs) {
+  if (options.systemsAsked != 0) return options.systemsAsked;
+  return inputs.perSystem ? inputs.corrected.systems : 0u;
 }
 
 ReportHeader reportHeaderOf(const LabOptions& options, const PositioningModel& model,
@@ -242,7 +301,7 @@ ReportHeader reportHeaderOf(const LabOptions& options, const PositioningModel& m
   }
   header.station = inputs.source.reader.header.markerName;
   header.model = model.name;
-  header.options = runOptionsText(options);
+  header.options = runOptionsText(options, systemsWritten(options, inputs));
   char text[200];
   std::snprintf(text, sizeof text, "X = %.3f  Y = %.3f  Z = %.3f m (%s)", reference.x, reference.y,
                 reference.z,
@@ -262,8 +321,10 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   if (options.detailEpoch > 0) {
     consumers.push_back(std::make_unique<DetailConsumer>(out, err, options.detailEpoch));
   }
-  if (outputs.csv.file != nullptr)
-    consumers.push_back(std::make_unique<CsvConsumer>(outputs.csv.file));
+  const unsigned systemColumns = inputs.perSystem ? inputs.corrected.systems : 0u;
+  if (outputs.csv.file != nullptr) {
+    consumers.push_back(std::make_unique<CsvConsumer>(outputs.csv.file, systemColumns));
+  }
   std::unique_ptr<CorrectedSummary> corrected;
   if (model.corrected) {
     corrected = std::make_unique<CorrectedSummary>();
@@ -272,6 +333,7 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
     corrected->raim = options.corrected.raim;
     corrected->screened = &runs.corrected.screened;
     corrected->impossibleRecords = inputs.navigation.impossibleRecords;
+    if (inputs.perSystem) corrected->systems = systemLinesOf(options, inputs);
   }
   auto summary = std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader,
                                                    std::move(corrected));
@@ -286,7 +348,7 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   const BudgetConsumer* budget = nullptr;
   if (options.budget) {
     auto consumer =
-        std::make_unique<BudgetConsumer>(out, options.corrected, runs, reference, model.teaching);
+        std::make_unique<BudgetConsumer>(out, inputs.corrected, runs, reference, model.teaching);
     budget = consumer.get();
     consumers.push_back(std::move(consumer));
   }
@@ -331,6 +393,15 @@ long runEpochs(EpochSource& source, const PositioningModel& model, ModelRuns& ru
   }
   progress.finish(err);
   return solved.number;
+}
+
+// The systems a run used, for its row of the table: written when the run could use others
+// than GPS alone, or --sistemas was given.
+unsigned systemsUsed(const LabOptions& options, const LabInputs& inputs,
+                     const SummaryConsumer& summary) {
+  if (options.systemsAsked == 0 && !inputs.perSystem) return 0u;
+  const unsigned used = summary.systemTotals().systemsUsed;
+  return used != 0 ? used : inputs.corrected.systems;
 }
 
 // The refusal of a run that read no epoch, with why the reader stopped where it tells.
@@ -380,7 +451,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   LabInputs inputs;
   const int opened = openInputs(options, model, inputs, runs, err);
   if (opened != kExitSuccess) return opened;
-  setUpRuns(options, inputs, runs);
+  setUpRuns(inputs, runs);
   const Reference reference = referenceOf(options, inputs.source);
   LabOutputs outputs;
   if (!openLabOutputs(options, outputs, err)) return kExitRefused;
@@ -412,10 +483,11 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   }
   if (!placeLabOutputs(outputs, err)) return kExitRefused;
   if (!options.tablePath.empty() &&
-      !appendTableRow(options.tablePath, tableHeader(),
-                      tableRow(options, inputs.source.reader.header.markerName, summary->points(),
-                               summary->summary(), model.name),
-                      err)) {
+      !appendTableRow(
+          options.tablePath, tableHeader(),
+          tableRow(options, inputs.source.reader.header.markerName, summary->points(),
+                   summary->summary(), model.name, systemsUsed(options, inputs, *summary)),
+          err)) {
     return kExitRefused;
   }
   return kExitSuccess;
