@@ -161,6 +161,8 @@ class BudgetConsumer : public EpochConsumer {
   bool good() const override { return budgetGood(budget_); }
   void finish() override;
   const ErrorBudget& budget() const { return budget_; }
+  // Systems the constellation rows leave out for want of any record, said under them.
+  void setSystemsWithoutRecords(unsigned systems) { budget_.withoutRecords = systems; }
 
  private:
   std::FILE* out_;

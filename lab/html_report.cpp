@@ -293,6 +293,47 @@ void statisticsRow(std::FILE* out, const char* name, const ComponentStatistics& 
                format("%.3f", s.rms).c_str());
 }
 
+// The summary's lines of each system as a table, and its unknowns, redundancy and what was
+// left out as notes after it: the numbers of the text summary.
+void writeSystemTable(std::FILE* out, const SystemTotals& totals, const SystemLines& lines) {
+  std::fputs(
+      "<table>\n<tr><th class=\"t\">sistema</th><th class=\"t\">codigo</th><th>registros</th>"
+      "<th>satelites usados (media)</th><th>rms dos residuos (m)</th></tr>\n",
+      out);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.systems & (1u << s)) == 0) continue;
+    const GnssSystem system = static_cast<GnssSystem>(s);
+    std::fprintf(out,
+                 "<tr><td class=\"t\">%s</td><td class=\"t\">%s</td><td>%ld</td><td>%.2f</td>"
+                 "<td>%s</td></tr>\n",
+                 systemName(system),
+                 escapeMarkup(lines.code[s].empty() ? "-" : lines.code[s]).c_str(),
+                 lines.records[s], meanSatellitesUsed(totals, system),
+                 format("%.3f", systemResidualRms(totals, system)).c_str());
+  }
+}
+
+void writeSystemNotes(std::FILE* out, const SystemTotals& totals, const SystemLines& lines) {
+  std::string text = "Tres coordenadas e um relogio do receptor por sistema usado";
+  if (totals.solved > 0) {
+    text += ": incognitas por epoca ok " + format("%.2f", meanUnknowns(totals)) +
+            " em media, redundancia (satelites - incognitas) " +
+            format("%.2f", meanRedundancy(totals));
+  }
+  text += ". Indeterminadas por poucos satelites para os relogios: " +
+          std::to_string(totals.clockEpochs) + " epocas.";
+  std::string without;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.withoutRecords & (1u << s)) == 0) continue;
+    without += (without.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
+  }
+  if (!without.empty()) text += " Sem registros de navegacao: " + without + ".";
+  if (lines.notAsked > 0) {
+    text += " " + std::to_string(lines.notAsked) + " satelites de sistemas fora da solucao.";
+  }
+  note(out, text);
+}
+
 std::string calendarText(double t) {
   int year = 0, month = 0, day = 0;
   gpsCalendarDate(t, year, month, day);
@@ -364,15 +405,23 @@ void ReportConsumer::writePage() {
       ++counted;
       for (int s = 0; s < kSystemCount; ++s) used[s] += e.bySystem[s];
     });
-    std::fputs("<table>\n<tr><th class=\"t\">sistema</th><th>satelites usados (media)</th></tr>\n",
-               out);
-    for (int s = 0; s < kSystemCount; ++s) {
-      if (!systemSeen_[s] && used[s] == 0.0) continue;
-      std::fprintf(out, "<tr><td class=\"t\">%s</td><td>%.1f</td></tr>\n",
-                   systemName(static_cast<GnssSystem>(s)),
-                   counted > 0 ? used[s] / static_cast<double>(counted) : 0.0);
+    const SystemLines* lines = summary_.systemLines();
+    if (lines != nullptr) {
+      writeSystemTable(out, summary_.systemTotals(), *lines);
+    } else {
+      std::fputs(
+          "<table>\n<tr><th class=\"t\">sistema</th><th>satelites usados (media)</th></tr>\n", out);
+      for (int s = 0; s < kSystemCount; ++s) {
+        if (!systemSeen_[s] && used[s] == 0.0) continue;
+        std::fprintf(out, "<tr><td class=\"t\">%s</td><td>%.1f</td></tr>\n",
+                     systemName(static_cast<GnssSystem>(s)),
+                     counted > 0 ? used[s] / static_cast<double>(counted) : 0.0);
+      }
     }
     std::fputs("</table>\n</div>\n", out);
+  }
+  if (summary_.systemLines() != nullptr) {
+    writeSystemNotes(out, summary_.systemTotals(), *summary_.systemLines());
   }
   if (raimEpochs_ > 0) {
     note(out, "RAIM: " + std::to_string(raimEpochs_) + " epocas perderam " +
@@ -820,8 +869,11 @@ void ReportConsumer::writePage() {
     double most = 0.1;
     for (const BudgetVariant& v : budget.variants) {
       const BudgetRow row = budgetRowOf(v);
+      // A constellation without a solution of its own has no row.
+      if (v.systems != 0 && row.epochs == 0) continue;
       rows.emplace_back(v.label, row);
-      if (v.comparedWith >= 0 && std::isfinite(row.shift)) {
+      // The bars are the effects'; a constellation's shift is in the table.
+      if (v.systems == 0 && v.comparedWith >= 0 && std::isfinite(row.shift)) {
         bars.emplace_back(v.label, row);
         most = std::max(most, row.shift);
       }
@@ -865,7 +917,13 @@ void ReportConsumer::writePage() {
                    format("%.2f", row.meanEast).c_str(), format("%.2f", row.meanNorth).c_str(),
                    format("%.2f", row.meanUp).c_str(), format("%.2f", row.shift).c_str());
     }
-    std::fputs("</table>\n</section>\n", out);
+    std::fputs("</table>\n", out);
+    if (budget.systems != 0) {
+      note(out,
+           "'completo' e todos os sistemas juntos; 'completo so' um sistema sozinho, seu "
+           "desloc. a partir da posicao do 'completo'.");
+    }
+    std::fputs("</section>\n", out);
   }
 
   // --detalhe's epoch.

@@ -349,6 +349,13 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   if (options.budget) {
     auto consumer =
         std::make_unique<BudgetConsumer>(out, inputs.corrected, runs, reference, model.teaching);
+    if (options.corrected.systems == 0 && inputs.perSystem) {
+      unsigned without = 0;
+      for (int s = 0; s < kSystemCount; ++s) {
+        if ((kLabSystems & (1u << s)) != 0 && inputs.records[s] == 0) without |= 1u << s;
+      }
+      consumer->setSystemsWithoutRecords(without);
+    }
     budget = consumer.get();
     consumers.push_back(std::move(consumer));
   }
