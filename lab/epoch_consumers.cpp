@@ -18,7 +18,8 @@ void TableConsumer::finish() { std::fputs("\n", out_); }
 void DetailConsumer::take(const SolvedEpoch& epoch) {
   ++epochs_;
   if (epoch.detail != nullptr && epoch.corrected != nullptr) {
-    writeSatelliteDetail(out_, epoch.number, *epoch.epoch, *epoch.detail, *epoch.corrected);
+    writeSatelliteDetail(out_, epoch.number, *epoch.epoch, *epoch.detail, *epoch.corrected,
+                         channels_.get());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "lab/corrected_report.h"
 #include "lab/epoch_consumer.h"
 #include "lab/error_budget.h"
 #include "lab/geodesy.h"
@@ -32,8 +33,10 @@ class TableConsumer : public EpochConsumer {
 // fewer epochs.
 class DetailConsumer : public EpochConsumer {
  public:
-  DetailConsumer(std::FILE* out, std::FILE* err, long epoch)
-      : out_(out), err_(err), epoch_(epoch) {}
+  // channels: for a run of several systems, the GLONASS channels (see writeSatelliteDetail).
+  DetailConsumer(std::FILE* out, std::FILE* err, long epoch,
+                 std::unique_ptr<GlonassChannels> channels = nullptr)
+      : out_(out), err_(err), epoch_(epoch), channels_(std::move(channels)) {}
   void take(const SolvedEpoch& epoch) override;
   void finish() override;
 
@@ -41,6 +44,7 @@ class DetailConsumer : public EpochConsumer {
   std::FILE* out_;
   std::FILE* err_;
   long epoch_;
+  std::unique_ptr<GlonassChannels> channels_;
   long epochs_ = 0;
 };
 

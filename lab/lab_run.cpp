@@ -319,7 +319,12 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   std::vector<std::unique_ptr<EpochConsumer>> consumers;
   if (!options.summaryOnly) consumers.push_back(std::make_unique<TableConsumer>(out));
   if (options.detailEpoch > 0) {
-    consumers.push_back(std::make_unique<DetailConsumer>(out, err, options.detailEpoch));
+    std::unique_ptr<GlonassChannels> channels;
+    if (inputs.perSystem) {
+      channels = std::make_unique<GlonassChannels>(glonassChannelsOf(inputs.navigation.store));
+    }
+    consumers.push_back(
+        std::make_unique<DetailConsumer>(out, err, options.detailEpoch, std::move(channels)));
   }
   const unsigned systemColumns = inputs.perSystem ? inputs.corrected.systems : 0u;
   if (outputs.csv.file != nullptr) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lab/command_line.h"
+#include "lab/corrected_report.h"
 #include "lab/error_budget.h"
 #include "lab/lab_report.h"
 #include "lab/lab_summary.h"
@@ -390,6 +391,127 @@ TEST(LabSystemsBudget, RowsOfConstellationsBesideTheEffects) {
             "a partir do 'completo'.\n"
             "Sem registros de navegacao, fora das linhas: QZSS\n"
             "Sem nenhuma epoca resolvida sozinho, fora das linhas: Galileo\n");
+}
+
+}  // namespace
+
+namespace {
+
+SatelliteDetail detailRow(GnssSystem system, int number, SatelliteUse use, double range) {
+  SatelliteDetail d{};
+  d.iteration = 1;
+  d.satellite = {system, number};
+  d.use = use;
+  d.elevation = 45.25;
+  d.azimuth = 123.5;
+  d.range = range;
+  d.satelliteClock = -1234.5;
+  d.relativity = 3.25;
+  d.groupDelay = -2.5;
+  d.ionosphere = 4.125;
+  d.troposphere = 2.5;
+  d.earthRotation = -12.25;
+  d.residual = 0.5;
+  d.weight = 0.75;
+  return d;
+}
+
+TEST(LabSystemsDetail, EverySatelliteNamedWithItsSystemAndItsTerms) {
+  NavigationStore store;
+  StateVectorRecord glonass{};
+  glonass.satellite = {GnssSystem::glonass, 7};
+  glonass.frequencyChannel = 5;
+  store.stateVectors.push_back(glonass);
+  glonass.satellite = {GnssSystem::glonass, 9};
+  glonass.frequencyChannel = -7;
+  store.stateVectors.push_back(glonass);
+  const GlonassChannels channels = glonassChannelsOf(store);
+  EXPECT_EQ(channels.channel[7], 5);
+  EXPECT_EQ(channels.channel[9], -7);
+  EXPECT_EQ(channels.channel[8], kNoChannel);
+
+  MeasurementEpoch epoch;
+  epoch.calendar = {2020, 6, 25, 12, 0, 30.0, {}, 0};
+  const struct {
+    GnssSystem system;
+    int number;
+    char band;
+  } satellites[] = {{GnssSystem::gps, 5, '1'},      {GnssSystem::glonass, 7, '1'},
+                    {GnssSystem::galileo, 11, '1'}, {GnssSystem::beidou, 5, '2'},
+                    {GnssSystem::beidou, 8, '7'},   {GnssSystem::glonass, 9, '1'}};
+  std::vector<SatelliteDetail> detail;
+  for (const auto& s : satellites) {
+    SatelliteMeasurement m{};
+    m.satellite = {s.system, s.number};
+    m.codeBand = s.band;
+    epoch.satellites.push_back(m);
+    const bool recorded = !(s.system == GnssSystem::glonass && s.number == 9);
+    detail.push_back(detailRow(s.system, s.number,
+                               recorded ? SatelliteUse::used : SatelliteUse::noEphemeris,
+                               recorded ? 21234567.125 : NAN));
+  }
+  CorrectedOutcome outcome;
+  outcome.iterations = 3;
+  outcome.satellitesUsed = 5;
+  outcome.unknowns = 7;
+  outcome.systems[0] = {1, 1e-3, 0.5};
+  outcome.systems[static_cast<int>(GnssSystem::beidou)] = {2, 1e-3 + 10e-9, 0.5};
+  support::FilePointer file = support::emptyFile();
+  writeSatelliteDetail(file.get(), 4, epoch, detail, outcome, &channels);
+  const std::string text = support::contentsOf(file.get());
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_GE(lines.size(), 12u);
+  const std::string& heading = lines[4];
+  EXPECT_EQ(lines[3], "Iteracao 1");
+  // Each value ends where its column's name ends.
+  const auto endOf = [&heading](const char* name) {
+    return heading.find(name) + std::string(name).size();
+  };
+  const char* columns[] = {"sat",     "elev",      "azim",   "distancia", "rel.sat",
+                           "relativ", "atr.grupo", "ionosf", "tropos",    "rot.Terra",
+                           "residuo", "peso",      "canal"};
+  const std::string& gps = lines[5];
+  std::size_t from = 0;
+  for (const char* column : columns) {
+    SCOPED_TRACE(column);
+    const std::size_t end = endOf(column);
+    ASSERT_LE(end, gps.size());
+    EXPECT_NE(gps[end - 1], ' ');
+    EXPECT_TRUE(end == gps.size() || gps[end] == ' ');
+    from = end;
+  }
+  EXPECT_EQ(gps.substr(0, 4), " G05");
+  EXPECT_EQ(gps.substr(from), " usado");
+  EXPECT_NE(gps.find("  TGD  -2.500"), std::string::npos) << gps;
+  EXPECT_EQ(lines[6].substr(0, 4), " R07");
+  EXPECT_NE(lines[6].find("    - "), std::string::npos) << lines[6];  // GLONASS: no group delay
+  EXPECT_EQ(lines[6].substr(endOf("canal") - 6, 6), "    +5");
+  EXPECT_NE(lines[7].find(" BGD  -2.500"), std::string::npos) << lines[7];
+  EXPECT_NE(lines[8].find("TGD1  -2.500"), std::string::npos) << lines[8];
+  EXPECT_NE(lines[9].find("TGD2  -2.500"), std::string::npos) << lines[9];
+  // A satellite without a record: its name, its place in the sky, its channel and why.
+  EXPECT_EQ(lines[10].substr(0, 16), " R09  45.2 123.5");
+  EXPECT_EQ(lines[10].substr(endOf("canal") - 6), "    -7 sem efemeride");
+  EXPECT_EQ(lines[11], "Resultado: 3 iteracoes, 5 satelites, 7 incognitas");
+  // c dt of 1 ms, and 10 ns more (2.998 m) for BeiDou.
+  EXPECT_EQ(lines[12],
+            "Relogio do receptor por sistema, c dt em m: G 299792.458 (1 sat.), C 299795.456 "
+            "(2 sat.)");
+}
+
+TEST(LabSystemsDetail, GroupDelayOfEachSystemsCode) {
+  EXPECT_STREQ(groupDelayName(GnssSystem::gps, '1'), "TGD");
+  EXPECT_STREQ(groupDelayName(GnssSystem::qzss, '1'), "TGD");
+  EXPECT_STREQ(groupDelayName(GnssSystem::galileo, '1'), "BGD");
+  EXPECT_STREQ(groupDelayName(GnssSystem::beidou, '2'), "TGD1");
+  EXPECT_STREQ(groupDelayName(GnssSystem::beidou, '7'), "TGD2");
+  EXPECT_STREQ(groupDelayName(GnssSystem::beidou, '6'), "-");  // B3I: the clock's own
+  EXPECT_STREQ(groupDelayName(GnssSystem::glonass, '1'), "-");
 }
 
 }  // namespace
