@@ -25,12 +25,13 @@ constexpr OptionRule kOptions[] = {
     {"--sem", 1},      {"--mascara", 1},       {"--raim", 0},     {"--orcamento", 0},
     {"--detalhe", 1},  {"--significancia", 1}, {"--pdop-max", 1}, {"--relatorio", 1},
     {"--tabela", 1},   {"--escala-comum", 0},  {"--sistemas", 1}, {"--codigo-E", 1},
-    {"--codigo-C", 1}, {"--codigo-R", 1},      {"--codigo-J", 1},
+    {"--codigo-C", 1}, {"--codigo-R", 1},      {"--codigo-J", 1}, {"--codigo-I", 1},
 };
 
 // The systems with a code option of their own (GPS's is --codigo), as the option ends.
 constexpr GnssSystem kCodeOptionSystems[] = {GnssSystem::galileo, GnssSystem::beidou,
-                                             GnssSystem::glonass, GnssSystem::qzss};
+                                             GnssSystem::glonass, GnssSystem::qzss,
+                                             GnssSystem::irnss};
 
 // A system's bands and, for each, the tracking modes its code may be observed with (RINEX
 // 3.05 and 4.00 observation codes), and the RINEX 2 names of its codes.
@@ -160,7 +161,10 @@ bool takeSystemOption(const std::string& name, const std::string& value, LabOpti
   if (!codeFitsSystem(system, value)) {
     message = "codigo '" + value + "' invalido em " + name + ": nao e um codigo " +
               systemName(system) + " (um tipo RINEX 3 de codigo, como " +
-              (system == GnssSystem::beidou ? "C2I" : "C1C") + ", ou o nome RINEX 2)";
+              (system == GnssSystem::beidou  ? "C2I"
+               : system == GnssSystem::irnss ? "C5A"
+                                             : "C1C") +
+              ", ou o nome RINEX 2)";
     return false;
   }
   options.observation.systemCode[static_cast<int>(system)] = value;
@@ -265,10 +269,13 @@ bool parseSystemList(const std::string& text, unsigned& systems, std::string& me
                 "como G,E,C,R,J";
       return false;
     }
-    if (name.size() != 1 || !systemOfLetter(name[0], system) ||
-        (kLabSystems & systemBit(system)) == 0) {
-      message = "sistema '" + name + "' desconhecido em --sistemas; sistemas: G (GPS), " +
-                "R (GLONASS), E (Galileo), C (BeiDou), J (QZSS)";
+    const bool letter = name.size() == 1 && systemOfLetter(name[0], system);
+    if (!letter || (kLabSystems & systemBit(system)) == 0) {
+      message = "sistema '" + name + "' " +
+                (letter ? std::string("(") + systemName(system) + ") fora do modelo completo"
+                        : std::string("desconhecido")) +
+                " em --sistemas; sistemas: G (GPS), R (GLONASS), E (Galileo), C (BeiDou), " +
+                "J (QZSS), I (NavIC)";
       return false;
     }
     if ((systems & systemBit(system)) != 0) {
@@ -403,14 +410,15 @@ std::string labUsageText() {
       "  --codigo COD        pseudodistancia: C1 (padrao), P1, C2, P2, C5, ou o tipo\n"
       "                      RINEX 3 (C1C, C1W, C2W, C5Q, ...)\n"
       "  --sistemas G,E,...  com o modelo completo, os sistemas da solucao: G (GPS),\n"
-      "                      R (GLONASS), E (Galileo), C (BeiDou), J (QZSS), com um\n"
-      "                      relogio do receptor cada; padrao: todos os que tem\n"
-      "                      observacoes e registros de navegacao (o modelo\n"
-      "                      didatico e so GPS)\n"
+      "                      R (GLONASS), E (Galileo), C (BeiDou), J (QZSS), I\n"
+      "                      (NavIC), com um relogio do receptor cada; padrao: todos\n"
+      "                      os que tem observacoes e registros de navegacao (o\n"
+      "                      modelo didatico e so GPS)\n"
       "  --codigo-E COD      com o modelo completo, o codigo de Galileo (padrao C1C,\n"
       "                      ou C1X); --codigo-C o de BeiDou (C2I ou C2X), --codigo-R\n"
-      "                      o de GLONASS (C1C), --codigo-J o de QZSS (C1C); com\n"
-      "                      --sistemas, o sistema tem de estar nela\n"
+      "                      o de GLONASS (C1C), --codigo-J o de QZSS (C1C),\n"
+      "                      --codigo-I o de NavIC (C5A ou C5X); com --sistemas, o\n"
+      "                      sistema tem de estar nela\n"
       "  --inicio DATA       primeira epoca, AAAA-MM-DDTHH:MM:SS (inclusive)\n"
       "  --fim DATA          ultima epoca (inclusive)\n"
       "  --intervalo S       cada epoca processada fica pelo menos S segundos depois\n"

@@ -28,10 +28,9 @@ struct LabOptions {
   unsigned systemsAsked = 0;          // --sistemas, systemBit of each; 0 when not given
 };
 
-// The systems the lab solves with, as --sistemas names them (G, R, E, C, J).
-constexpr unsigned kLabSystems = systemBit(GnssSystem::gps) | systemBit(GnssSystem::glonass) |
-                                 systemBit(GnssSystem::galileo) | systemBit(GnssSystem::beidou) |
-                                 systemBit(GnssSystem::qzss);
+// The systems the lab solves with, as --sistemas names them (G, R, E, C, J, I): every one
+// but SBAS, whose ranging the corrected model leaves out.
+constexpr unsigned kLabSystems = kAllSystems & ~systemBit(GnssSystem::sbas);
 
 // Parses "G,E,C" into system bits; false with a message naming what it cannot take (a letter
 // of no system the lab solves with, one given twice, an empty name).

@@ -78,22 +78,18 @@ TEST(LabSystemsCommandLine, EveryRefusalNamesWhatIsWrong) {
     std::vector<std::string> arguments;
     const char* message;  // the whole message
   };
-  const std::string known = "; sistemas: G (GPS), R (GLONASS), E (Galileo), C (BeiDou), J (QZSS)";
+  const std::string known =
+      " em --sistemas; sistemas: G (GPS), R (GLONASS), E (Galileo), C (BeiDou), J (QZSS), "
+      "I (NavIC)";
   const std::string letters = ": use letras separadas por virgulas, como G,E,C,R,J";
   const Case cases[] = {
-      {{"o", "n", "--modelo", "completo", "--sistemas", "G,X"},
-       "sistema 'X' desconhecido em --sistemas"},
-      // Letters of systems the lab does not solve with, and of none, in any case.
-      {{"o", "n", "--modelo", "completo", "--sistemas", "S"},
-       "sistema 'S' desconhecido em --sistemas"},
-      {{"o", "n", "--modelo", "completo", "--sistemas", "I,G"},
-       "sistema 'I' desconhecido em --sistemas"},
-      {{"o", "n", "--modelo", "completo", "--sistemas", "g"},
-       "sistema 'g' desconhecido em --sistemas"},
-      {{"o", "n", "--modelo", "completo", "--sistemas", "GE"},
-       "sistema 'GE' desconhecido em --sistemas"},
-      {{"o", "n", "--modelo", "completo", "--sistemas", "GPS,E"},
-       "sistema 'GPS' desconhecido em --sistemas"},
+      {{"o", "n", "--modelo", "completo", "--sistemas", "G,X"}, "sistema 'X' desconhecido"},
+      // A system the model leaves out, and letters of none, in any case.
+      {{"o", "n", "--modelo", "completo", "--sistemas", "I,S"},
+       "sistema 'S' (SBAS) fora do modelo completo"},
+      {{"o", "n", "--modelo", "completo", "--sistemas", "g"}, "sistema 'g' desconhecido"},
+      {{"o", "n", "--modelo", "completo", "--sistemas", "GE"}, "sistema 'GE' desconhecido"},
+      {{"o", "n", "--modelo", "completo", "--sistemas", "GPS,E"}, "sistema 'GPS' desconhecido"},
       {{"o", "n", "--modelo", "completo", "--sistemas="}, "sistema vazio em --sistemas ''"},
       {{"o", "n", "--modelo", "completo", "--sistemas", "G,"}, "sistema vazio em --sistemas 'G,'"},
       {{"o", "n", "--modelo", "completo", "--sistemas", ",E"}, "sistema vazio em --sistemas ',E'"},
@@ -134,6 +130,9 @@ TEST(LabSystemsCommandLine, EveryRefusalNamesWhatIsWrong) {
       {{"o", "n", "--modelo", "completo", "--codigo-E", "C1C", "--codigo-E", "C1X"},
        "opcao --codigo-E dada duas vezes"},
       {{"o", "n", "--codigo-G", "C1C"}, "opcao '--codigo-G' desconhecida"},
+      {{"o", "n", "--modelo", "completo", "--codigo-I", "C1C"},
+       "codigo 'C1C' invalido em --codigo-I: nao e um codigo NavIC (um tipo RINEX 3 de "
+       "codigo, como C5A, ou o nome RINEX 2)"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -143,7 +142,7 @@ TEST(LabSystemsCommandLine, EveryRefusalNamesWhatIsWrong) {
     std::string message;
     EXPECT_FALSE(parseLabCommandLine(c.arguments, options, message));
     std::string expected = c.message;
-    if (expected.find("desconhecido em --sistemas") != std::string::npos) expected += known;
+    if (expected.find("sistema '") == 0) expected += known;
     if (expected.find("sistema vazio") != std::string::npos) expected += letters;
     EXPECT_EQ(message, expected);
   }
