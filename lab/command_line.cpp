@@ -35,12 +35,12 @@ constexpr GnssSystem kCodeOptionSystems[] = {GnssSystem::galileo, GnssSystem::be
 
 // A system's bands and, for each, the tracking modes its code may be observed with (RINEX
 // 3.05 and 4.00 observation codes), and the RINEX 2 names of its codes.
-struct SystemCodes {
+struct CodesOfSystem {
   GnssSystem system;
   const char* bands[6];  // band digit, then its attribute letters
   const char* rinex2[6];
 };
-constexpr SystemCodes kSystemCodes[] = {
+constexpr CodesOfSystem kCodesOfSystems[] = {
     {GnssSystem::gps, {"1CSLXPWYM", "2CDSLXPWYM", "5IQX"}, {"C1", "P1", "C2", "P2", "C5"}},
     {GnssSystem::glonass, {"1CP", "2CP", "3IQX", "4ABX", "6ABX"}, {"C1", "P1", "C2", "P2"}},
     {GnssSystem::galileo,
@@ -299,7 +299,7 @@ std::string systemListText(unsigned systems) {
 }
 
 bool codeFitsSystem(GnssSystem system, const std::string& code) {
-  for (const SystemCodes& codes : kSystemCodes) {
+  for (const CodesOfSystem& codes : kCodesOfSystems) {
     if (codes.system != system) continue;
     if (code.size() == 2) {
       for (const char* name : codes.rinex2) {
