@@ -108,7 +108,8 @@ void SummaryConsumer::finish() {
     }
     if (c.systems) writeSystemSummary(out_, systemTotals_, *c.systems);
   }
-  writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str());
+  writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str(),
+                    corrected_ && corrected_->systems);
 }
 
 void SvgConsumer::take(const SolvedEpoch& epoch) {

@@ -328,9 +328,6 @@ void writeSystemNotes(std::FILE* out, const SystemTotals& totals, const SystemLi
     without += (without.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
   }
   if (!without.empty()) text += " Sem registros de navegacao: " + without + ".";
-  if (lines.notAsked > 0) {
-    text += " " + std::to_string(lines.notAsked) + " satelites de sistemas fora da solucao.";
-  }
   note(out, text);
 }
 

@@ -193,11 +193,11 @@ void writeSystemSummary(std::FILE* out, const SystemTotals& totals, const System
   for (int s = 0; s < kSystemCount; ++s) count += (lines.systems >> s) & 1u;
   std::fprintf(out, "Sistemas: %d (3 coordenadas e um relogio do receptor por sistema usado)\n",
                count);
-  std::fputs("  sistema  codigo    registros  sat/epoca   rms(m)\n", out);
+  std::fputs("  sistema  codigo      registros  sat/epoca   rms(m)\n", out);
   for (int s = 0; s < kSystemCount; ++s) {
     if ((lines.systems & (1u << s)) == 0) continue;
     const GnssSystem system = static_cast<GnssSystem>(s);
-    std::fprintf(out, "  %-8s %-9s %9ld %10.2f", systemName(system),
+    std::fprintf(out, "  %-8s %-11s %9ld %10.2f", systemName(system),
                  lines.code[s].empty() ? "-" : lines.code[s].c_str(), lines.records[s],
                  meanSatellitesUsed(totals, system));
     const double rms = systemResidualRms(totals, system);
@@ -216,26 +216,38 @@ void writeSystemSummary(std::FILE* out, const SystemTotals& totals, const System
   }
   std::fprintf(out, "Indeterminadas (poucos satelites para os relogios): %ld epocas\n",
                totals.clockEpochs);
-  std::string left;
+  std::string without;
   for (int s = 0; s < kSystemCount; ++s) {
     if ((lines.withoutRecords & (1u << s)) == 0) continue;
-    left += std::string(left.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
+    without += std::string(without.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
   }
-  if (!left.empty()) left += " sem registros de navegacao";
-  if (lines.notAsked > 0) {
-    left += (left.empty() ? "" : "; ") + std::to_string(lines.notAsked) +
-            " satelites de sistemas fora da solucao";
+  if (!without.empty()) {
+    std::fprintf(out, "Sem registros de navegacao, fora da solucao: %s\n", without.c_str());
   }
-  if (!left.empty()) std::fprintf(out, "Deixados de fora: %s\n", left.c_str());
 }
 
-void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code) {
+void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code,
+                       bool everySystem) {
+  std::string withoutCode = "satelites sem o codigo do seu sistema";
+  if (everySystem && counts.satellitesWithoutCode > 0) {
+    std::string bySystem;
+    for (int s = 0; s < kSystemCount; ++s) {
+      const long n = counts.satellitesWithoutCodeBySystem[s];
+      if (n == 0) continue;
+      bySystem += (bySystem.empty() ? " (" : ", ") +
+                  std::string(1, systemLetter(static_cast<GnssSystem>(s))) + " " +
+                  std::to_string(n);
+    }
+    if (!bySystem.empty()) withoutCode += bySystem + ")";
+  }
   const struct {
     long count;
     const char* what;
   } items[] = {
-      {counts.nonGpsSatellites, "satelites de outros sistemas"},
-      {counts.satellitesWithoutCode, "satelites GPS sem o codigo"},
+      {counts.nonGpsSatellites,
+       everySystem ? "satelites de sistemas fora da solucao" : "satelites de outros sistemas"},
+      {counts.satellitesWithoutCode,
+       everySystem ? withoutCode.c_str() : "satelites GPS sem o codigo"},
       {counts.satellitesOverLimit, "satelites alem de 20 por epoca"},
       {counts.epochsWithoutCode, "epocas sem satelite com o codigo"},
       {counts.events, "eventos (flags 2 a 5)"},
@@ -245,7 +257,8 @@ void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const ch
   bool any = false;
   for (const auto& item : items) {
     if (item.count == 0) continue;
-    if (!any) std::fprintf(out, "Deixados de fora na leitura (codigo %s):", code);
+    if (!any && everySystem) std::fputs("Deixados de fora na leitura:", out);
+    if (!any && !everySystem) std::fprintf(out, "Deixados de fora na leitura (codigo %s):", code);
     std::fprintf(out, "%s %ld %s", any ? "," : "", item.count, item.what);
     any = true;
   }

@@ -25,7 +25,6 @@ struct SystemLines {
   std::string code[kSystemCount];   // the code each was read with ("C1C", "C1C/C2W")
   long records[kSystemCount] = {};  // navigation records the model may choose from
   unsigned withoutRecords = 0;      // systems observed without any navigation record
-  long notAsked = 0;                // satellites of systems the run does not solve with
 };
 
 // The systems' lines: a row per system (code, records, satellites used per epoch, residual
@@ -34,8 +33,10 @@ struct SystemLines {
 void writeSystemSummary(std::FILE* out, const SystemTotals& totals, const SystemLines& lines);
 
 // One line of what the reader left out of the epochs processed, each kind with its count
-// (nothing when it left nothing out).
-void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code);
+// (nothing when it left nothing out). everySystem: of a run of several systems, whose codes
+// the systems' lines give: the satellites without their system's code counted by system.
+void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code,
+                       bool everySystem = false);
 
 // CSV: a header row, then a row an epoch; dot decimals, empty fields for values an epoch
 // does not have. systems: of a run of several systems (or of one other than GPS), a column

@@ -1,5 +1,6 @@
 #include "lab/lab_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -118,7 +119,34 @@ struct LabInputs {
   long records[kSystemCount] = {};  // the store's, by system
   // A run of several systems, or of one other than GPS: the outputs say each system's share.
   bool perSystem = false;
+  unsigned withoutRecords = 0;  // systems the observation file has, without any record
 };
+
+// The systems an observation file's header says it observes: RINEX 3's types of each
+// system; RINEX 2's letter, and GPS with it, as the data overrule a letter that says another
+// system. kAllSystems when the header does not tell (RINEX 2 mixed) or cannot be read ahead
+// (a pipe is read once: the run reads it).
+unsigned observedSystemsOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kAllSystems;
+  FilePointer file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return kAllSystems;
+  LineReader in = makeLineReader(file.get(), InputChoice{InputRole::observation, {}});
+  ObservationHeader header;
+  ConversionError error;
+  if (!readObservationHeader(in, header, error, kAllSystems)) return kAllSystems;
+  const unsigned gps = systemBit(GnssSystem::gps);
+  if (header.majorVersion != 3) {
+    GnssSystem system = GnssSystem::gps;
+    if (header.system == ' ' || header.system == 'G') return gps;
+    return systemOfLetter(header.system, system) ? gps | systemBit(system) : kAllSystems;
+  }
+  unsigned observed = header.types.empty() ? 0u : gps;
+  for (int s = 1; s < kSystemCount; ++s) {
+    if (!header.systemTypes[s].empty()) observed |= 1u << s;
+  }
+  return observed;
+}
 
 // The store's records of each system, and the systems the run may solve with.
 void chooseRunSystems(const LabOptions& options, const PositioningModel& model, LabInputs& inputs) {
@@ -135,13 +163,26 @@ void chooseRunSystems(const LabOptions& options, const PositioningModel& model, 
     inputs.perSystem = false;
     return;
   }
+  // By default, the systems the file observes: others would be asked of the reader for
+  // nothing.
+  const unsigned observed =
+      options.corrected.systems == 0 ? observedSystemsOf(options.observationPath) : kAllSystems;
   unsigned systems = options.corrected.systems;
   if (systems == 0) {
     for (int s = 0; s < kSystemCount; ++s) {
-      if (inputs.records[s] > 0 && (kLabSystems & (1u << s)) != 0) systems |= 1u << s;
+      const unsigned bit = 1u << s;
+      if (inputs.records[s] > 0 && (kLabSystems & observed & bit) != 0) systems |= bit;
     }
-    // Without any record the run still reads its GPS epochs (and finds no ephemeris).
-    if (systems == 0) systems = gps;
+  }
+  // Without any record the run still reads its GPS epochs (and finds no ephemeris).
+  if (systems == 0) systems = gps;
+  if (observed != kAllSystems) {
+    for (int s = 0; s < kSystemCount; ++s) {
+      const unsigned bit = 1u << s;
+      if ((observed & kLabSystems & bit) != 0 && inputs.records[s] == 0) {
+        inputs.withoutRecords |= bit;
+      }
+    }
   }
   inputs.corrected.systems = systems;
   inputs.perSystem = systems != gps;
@@ -268,16 +309,20 @@ std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inp
 }
 
 // The summary's lines of each system: its code, its records, what the run left out.
-std::unique_ptr<SystemLines> systemLinesOf(const LabOptions& options, const LabInputs& inputs) {
+std::unique_ptr<SystemLines> systemLinesOf(const LabInputs& inputs) {
   auto lines = std::make_unique<SystemLines>();
   lines->systems = inputs.corrected.systems;
-  const ObservationReader& reader = inputs.source.reader;
+  const EpochSource& source = inputs.source;
   for (int s = 0; s < kSystemCount; ++s) {
     lines->records[s] = inputs.records[s];
     if ((lines->systems & (1u << s)) == 0) continue;
-    lines->code[s] = s == 0 ? reader.codeType : options.observation.systemCode[s];
+    // The code, then the second code of the ionosphere-free combination and the one taken
+    // where it is blank.
+    lines->code[s] = source.codeType[s];
+    if (!source.secondType[s].empty()) lines->code[s] += "/" + source.secondType[s];
+    if (!source.fallbackType[s].empty()) lines->code[s] += "," + source.fallbackType[s];
   }
-  lines->notAsked = reader.counts.nonGpsSatellites;
+  lines->withoutRecords = inputs.withoutRecords;
   return lines;
 }
 
@@ -338,7 +383,7 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
     corrected->raim = options.corrected.raim;
     corrected->screened = &runs.corrected.screened;
     corrected->impossibleRecords = inputs.navigation.impossibleRecords;
-    if (inputs.perSystem) corrected->systems = systemLinesOf(options, inputs);
+    if (inputs.perSystem) corrected->systems = systemLinesOf(inputs);
   }
   auto summary = std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader,
                                                    std::move(corrected));
@@ -354,13 +399,7 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   if (options.budget) {
     auto consumer =
         std::make_unique<BudgetConsumer>(out, inputs.corrected, runs, reference, model.teaching);
-    if (options.corrected.systems == 0 && inputs.perSystem) {
-      unsigned without = 0;
-      for (int s = 0; s < kSystemCount; ++s) {
-        if ((kLabSystems & (1u << s)) != 0 && inputs.records[s] == 0) without |= 1u << s;
-      }
-      consumer->setSystemsWithoutRecords(without);
-    }
+    if (inputs.perSystem) consumer->setSystemsWithoutRecords(inputs.withoutRecords);
     budget = consumer.get();
     consumers.push_back(std::move(consumer));
   }

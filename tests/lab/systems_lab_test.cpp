@@ -265,19 +265,17 @@ TEST(LabSystemTotals, SummaryLinesOfEachSystem) {
   lines.records[static_cast<int>(GnssSystem::beidou)] = 7;
   lines.records[static_cast<int>(GnssSystem::glonass)] = 99;  // not a system of the run
   lines.withoutRecords = kJ | kR;
-  lines.notAsked = 321;
   EXPECT_EQ(written(writeSystemSummary, threeEpochs(), lines),
             "Sistemas: 3 (3 coordenadas e um relogio do receptor por sistema usado)\n"
-            "  sistema  codigo    registros  sat/epoca   rms(m)\n"
-            "  GPS      C1C/C2W         312       3.75    2.153\n"
-            "  Galileo  C1X            1041       1.50    2.000\n"
-            "  BeiDou   -                 7       0.00        -\n"
+            "  sistema  codigo      registros  sat/epoca   rms(m)\n"
+            "  GPS      C1C/C2W           312       3.75    2.153\n"
+            "  Galileo  C1X              1041       1.50    2.000\n"
+            "  BeiDou   -                   7       0.00        -\n"
             "  (sat/epoca: media de todas as epocas; rms: residuos das epocas ok)\n"
             "Incognitas por epoca ok: media 4.50; redundancia (satelites - incognitas): media "
             "3.00\n"
             "Indeterminadas (poucos satelites para os relogios): 1 epocas\n"
-            "Deixados de fora: GLONASS, QZSS sem registros de navegacao; 321 satelites de "
-            "sistemas fora da solucao\n");
+            "Sem registros de navegacao, fora da solucao: GLONASS, QZSS\n");
   // Without an ok epoch there are no unknowns to average, and nothing left out, no line.
   SystemTotals unsolved;
   addSystemTotals(unsolved, resultOf(EpochStatus::underdetermined, 5, {}, {}, Rejection::clocks));
@@ -286,8 +284,8 @@ TEST(LabSystemTotals, SummaryLinesOfEachSystem) {
   alone.code[static_cast<int>(GnssSystem::galileo)] = "C1C";
   EXPECT_EQ(written(writeSystemSummary, unsolved, alone),
             "Sistemas: 1 (3 coordenadas e um relogio do receptor por sistema usado)\n"
-            "  sistema  codigo    registros  sat/epoca   rms(m)\n"
-            "  Galileo  C1C               0       0.00        -\n"
+            "  sistema  codigo      registros  sat/epoca   rms(m)\n"
+            "  Galileo  C1C                 0       0.00        -\n"
             "  (sat/epoca: media de todas as epocas; rms: residuos das epocas ok)\n"
             "Indeterminadas (poucos satelites para os relogios): 1 epocas\n");
 }
