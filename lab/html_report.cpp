@@ -25,6 +25,7 @@ const char* const kEnuColours[] = {"#1f77b4", "#2ca02c", "#d62728"};
 const char* const kDopColours[] = {"#9467bd", "#17becf", "#8c564b"};
 const char* const kSemColour = "#1f77b4";
 const char* const kSoColour = "#ff7f0e";
+const char* const kSystemColour = "#7f7f7f";  // the budget's constellations
 
 // A colour for each status but ok, for the marks of the epochs without a solution.
 const char* statusColour(int status) {
@@ -799,7 +800,13 @@ void ReportConsumer::writePage() {
       order.push_back(i);
     }
     reach = std::min(kResidualLimit, reach * 1.05);
-    const double legendRows = std::ceil(static_cast<double>(order.size()) / 3.0);
+    // Of several systems, a colour per system: a hundred satellites' colours tell nothing.
+    const bool bySystem = summary_.systemLines() != nullptr;
+    const auto colourOf = [&order, bySystem](std::size_t k) {
+      return bySystem ? systemColour(satelliteOfIndex(order[k]).system)
+                      : seriesColour(static_cast<int>(k));
+    };
+    const double legendRows = bySystem ? 5.0 : std::ceil(static_cast<double>(order.size()) / 3.0);
     const double height = std::max(300.0, 40.0 + 20.0 * legendRows);
     svgStart(out, height, "Residuos por satelite");
     PlotBox box{kLeft, 12, kRight - kLeft - 200, height - 62, span.t0, span.t1, -reach, reach};
@@ -811,7 +818,7 @@ void ReportConsumer::writePage() {
       // Every residual, a polyline per satellite: the log read once per satellite.
       for (int k = 0; k < static_cast<int>(order.size()); ++k) {
         std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.4\">\n",
-                     seriesColour(k));
+                     colourOf(static_cast<std::size_t>(k)));
         PolylineWriter line(out);
         double previous = NAN;
         satellites_.forEach([&](const ReportSatellite& r) {
@@ -835,13 +842,20 @@ void ReportConsumer::writePage() {
         }
       });
       for (std::size_t k = 0; k < extremes.size(); ++k) {
-        std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.4\">\n",
-                     seriesColour(static_cast<int>(k)));
+        std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.4\">\n", colourOf(k));
         writeColumnExtremes(out, box, extremes[k]);
         std::fputs("</g>\n", out);
       }
     }
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    double legendY = 30.0;
+    for (int s = 0; s < kSystemCount && bySystem; ++s) {
+      if (!systemSeen_[s]) continue;
+      legendSwatch(out, box.left + box.width + 14, legendY,
+                   systemColour(static_cast<GnssSystem>(s)),
+                   systemName(static_cast<GnssSystem>(s)));
+      legendY += 22.0;
+    }
+    for (std::size_t k = 0; k < order.size() && !bySystem; ++k) {
       const SatelliteId sat = satelliteOfIndex(order[k]);
       char name[8];
       std::snprintf(name, sizeof name, "%c%02d", systemLetter(sat.system), sat.number);
@@ -850,10 +864,11 @@ void ReportConsumer::writePage() {
     }
     svgText(out, box.left + box.width / 2, height - 10, "hora GPS", "middle");
     std::fputs("</svg>\n", out);
-    note(out, std::string("Residuo de cada satelite na ultima iteracao") +
-                  (modelCorrected_ ? "" : " do modelo completo, resolvido nas mesmas epocas") +
-                  "; eixo limitado a " + format("%.0f", kResidualLimit) +
-                  " m; cores repetidas a cada 12 satelites.");
+    note(out,
+         std::string("Residuo de cada satelite na ultima iteracao") +
+             (modelCorrected_ ? "" : " do modelo completo, resolvido nas mesmas epocas") +
+             "; eixo limitado a " + format("%.0f", kResidualLimit) +
+             (bySystem ? " m; uma cor por sistema." : " m; cores repetidas a cada 12 satelites."));
   }
   std::fputs("</section>\n", out);
 
@@ -869,8 +884,7 @@ void ReportConsumer::writePage() {
       // A constellation without a solution of its own has no row.
       if (v.systems != 0 && row.epochs == 0) continue;
       rows.emplace_back(v.label, row);
-      // The bars are the effects'; a constellation's shift is in the table.
-      if (v.systems == 0 && v.comparedWith >= 0 && std::isfinite(row.shift)) {
+      if (v.comparedWith >= 0 && std::isfinite(row.shift)) {
         bars.emplace_back(v.label, row);
         most = std::max(most, row.shift);
       }
@@ -889,8 +903,12 @@ void ReportConsumer::writePage() {
     double y = 14.0;
     for (const auto& [label, row] : bars) {
       const bool alone = label.rfind("so ", 0) == 0;
+      const bool system = label.rfind("completo so ", 0) == 0;
       std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"18\" fill=\"%s\"/>\n",
-                   x0, y, row.shift / most * width, alone ? kSoColour : kSemColour);
+                   x0, y, row.shift / most * width,
+                   system  ? kSystemColour
+                   : alone ? kSoColour
+                           : kSemColour);
       svgText(out, x0 - 8, y + 14, label, "end");
       svgText(out, x0 + row.shift / most * width + 6, y + 14, format("%.2f m", row.shift));
       y += 26.0;
@@ -900,6 +918,11 @@ void ReportConsumer::writePage() {
     note(out,
          "Azul: o modelo completo sem um efeito; laranja: um efeito sozinho num modelo sem "
          "nenhum. A barra e quanto aquela mudanca move a posicao (mediana das epocas).");
+    if (budget.systems != 0) {
+      note(out,
+           "Cinza: o modelo completo com um sistema sozinho, a barra quanto ele fica da posicao "
+           "do 'completo', que e todos os sistemas juntos.");
+    }
     std::fputs(
         "<table>\n<tr><th class=\"t\">variante</th><th>epocas</th><th>mediana 3D</th>"
         "<th>p95</th><th>max</th><th>E media</th><th>N media</th><th>U media</th>"
@@ -914,13 +937,7 @@ void ReportConsumer::writePage() {
                    format("%.2f", row.meanEast).c_str(), format("%.2f", row.meanNorth).c_str(),
                    format("%.2f", row.meanUp).c_str(), format("%.2f", row.shift).c_str());
     }
-    std::fputs("</table>\n", out);
-    if (budget.systems != 0) {
-      note(out,
-           "'completo' e todos os sistemas juntos; 'completo so' um sistema sozinho, seu "
-           "desloc. a partir da posicao do 'completo'.");
-    }
-    std::fputs("</section>\n", out);
+    std::fputs("</table>\n</section>\n", out);
   }
 
   // --detalhe's epoch.
