@@ -287,7 +287,9 @@ std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inp
   for (const EffectName& e : kEffectNames) {
     if ((c.effects & e.effect) == 0) effects += (effects.empty() ? "" : ",") + std::string(e.name);
   }
-  const char* ionosphere = c.ionosphere == IonosphereMode::ionosphereFree ? "livre (com P2)"
+  const char* free =
+      inputs.perSystem ? "livre (com o segundo codigo de cada sistema)" : "livre (com P2)";
+  const char* ionosphere = c.ionosphere == IonosphereMode::ionosphereFree ? free
                            : c.ionosphere == IonosphereMode::none         ? "nenhuma"
                            : inputs.navigation.ionosphere.present
                                ? "klobuchar (coeficientes do cabecalho)"
