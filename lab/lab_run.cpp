@@ -20,6 +20,7 @@
 #include "lab/navigation_input.h"
 #include "lab/positioning_model.h"
 #include "lab/run_table.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -251,11 +252,28 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
                  "(IONOSPHERIC CORR GPSA e GPSB): a ionosfera vem dos coeficientes padrao "
                  "(os de 2004-01-01)\n");
   }
-  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree &&
+  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && !inputs.perSystem &&
       !inputs.source.hasSecondCode) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o arquivo de observacao nao tem P2: a combinacao livre "
                  "da ionosfera nao tem satelites\n");
+  }
+  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && inputs.perSystem) {
+    // Of several systems, each its own second code: said of the systems without one.
+    std::string without;
+    for (int s = 0; s < kSystemCount; ++s) {
+      if ((inputs.corrected.systems >> s & 1u) == 0 || inputs.source.codeType[s].empty() ||
+          !inputs.source.secondType[s].empty()) {
+        continue;
+      }
+      without += std::string(without.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
+    }
+    if (!without.empty()) {
+      std::fprintf(err,
+                   "tavorin-lab: aviso: o arquivo de observacao nao tem segundo codigo de %s: "
+                   "sem esses satelites na combinacao livre da ionosfera\n",
+                   without.c_str());
+    }
   }
   return kExitSuccess;
 }
