@@ -14,6 +14,7 @@
 #include "lab/error_budget.h"
 #include "lab/lab_report.h"
 #include "lab/lab_summary.h"
+#include "lab/run_table.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -509,6 +510,35 @@ TEST(LabSystemsDetail, GroupDelayOfEachSystemsCode) {
   EXPECT_STREQ(groupDelayName(GnssSystem::beidou, '7'), "TGD2");
   EXPECT_STREQ(groupDelayName(GnssSystem::beidou, '6'), "-");  // B3I: the clock's own
   EXPECT_STREQ(groupDelayName(GnssSystem::glonass, '1'), "-");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LabSystemsTable, OptionsNameTheSystemsUsed) {
+  LabOptions options;
+  options.observation.maxEpochs = 0;
+  options.observationPath = "esbc.crx.gz";
+  options.navigationPaths = {"esbc.rnx.gz"};
+  options.model = "completo";
+  EpochLog log;
+  log.append(EpochPoint{2112 * 604800.0 + 345600.0, 1.0, 0.0, 0.0, 38, EpochStatus::ok});
+  LabSummary summary;
+  summary.epochs = 1;
+  summary.byStatus[0] = 1;
+  const std::string plain = tableRow(options, "ESBC", log, summary, "completo");
+  const std::string systems = tableRow(options, "ESBC", log, summary, "completo", kG | kR | kC);
+  const std::string plainField = ",\"--modelo completo\"\n";
+  // The systems after the model, in GnssSystem order, as --sistemas takes them.
+  const std::string systemsField = ",\"--modelo completo --sistemas G,R,C\"\n";
+  ASSERT_GT(plain.size(), plainField.size());
+  ASSERT_GT(systems.size(), systemsField.size());
+  EXPECT_EQ(plain.substr(plain.size() - plainField.size()), plainField);
+  EXPECT_EQ(systems.substr(systems.size() - systemsField.size()), systemsField);
+  EXPECT_EQ(plain.substr(0, plain.size() - plainField.size()),
+            systems.substr(0, systems.size() - systemsField.size()));
+  EXPECT_EQ(systemListText(kC | kG | kJ), "G,C,J");
 }
 
 }  // namespace
