@@ -488,6 +488,9 @@ std::string labUsageText() {
       "      --referencia -3976219.258 3382371.435 3652511.347\n"
       "  tavorin-lab 07590920.05o 07590920.05n --modelo completo --ionosfera livre \\\n"
       "      --sem sagnac,relatividade --detalhe 1\n"
+      "  tavorin-lab ESBC00DNK_R_20201770000_01D_30S_MO.crx.gz \\\n"
+      "      ESBC00DNK_R_20201770000_01D_MN.rnx.gz --modelo completo --sistemas G,E \\\n"
+      "      --orcamento\n"
       "  tavorin-lab usno0200.05o brdc0200.05n --intervalo=300 --csv usno.csv \\\n"
       "      --grafico usno.svg --kml usno.kml\n";
   return text;

@@ -476,11 +476,16 @@ unsigned systemsUsed(const LabOptions& options, const LabInputs& inputs,
 }
 
 // The refusal of a run that read no epoch, with why the reader stopped where it tells.
-ConversionError noEpochError(const EpochSource& source) {
-  const ObservationReader& reader = source.reader;
+ConversionError noEpochError(const LabInputs& inputs) {
+  const ObservationReader& reader = inputs.source.reader;
   ConversionError error;
   error.message = "nenhuma epoca lida: nenhuma epoca com satelite GPS com o codigo " +
                   reader.codeType + " dentro das opcoes dadas";
+  if (inputs.perSystem) {
+    error.message = "nenhuma epoca lida: nenhuma epoca com satelite dos sistemas " +
+                    systemListText(inputs.corrected.systems) +
+                    " com o codigo do seu sistema dentro das opcoes dadas";
+  }
   if (reader.counts.stoppedInsideEpoch) {
     error.message += "; o arquivo termina dentro da epoca da linha " +
                      std::to_string(reader.counts.cutEpochLine);
@@ -533,7 +538,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   ConversionError error;
   const long epochs =
       runEpochs(inputs.source, model, runs, reference, options.detailEpoch, consumers, err, error);
-  if (error.message.empty() && epochs == 0) error = noEpochError(inputs.source);
+  if (error.message.empty() && epochs == 0) error = noEpochError(inputs);
   if (!error.message.empty()) {
     discardLabOutputs(outputs);
     return refuse(err, options.observationPath, error);
