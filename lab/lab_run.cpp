@@ -165,9 +165,8 @@ void chooseRunSystems(const LabOptions& options, const PositioningModel& model, 
     return;
   }
   // By default, the systems the file observes: others would be asked of the reader for
-  // nothing.
-  const unsigned observed =
-      options.corrected.systems == 0 ? observedSystemsOf(options.observationPath) : kAllSystems;
+  // nothing. Those without records are said either way.
+  const unsigned observed = observedSystemsOf(options.observationPath);
   unsigned systems = options.corrected.systems;
   if (systems == 0) {
     for (int s = 0; s < kSystemCount; ++s) {
