@@ -167,13 +167,7 @@ void chooseRunSystems(const LabOptions& options, const PositioningModel& model, 
   // By default, the systems the file observes: others would be asked of the reader for
   // nothing. Those without records are said either way.
   const unsigned observed = observedSystemsOf(options.observationPath);
-  unsigned systems = options.corrected.systems;
-  if (systems == 0) {
-    for (int s = 0; s < kSystemCount; ++s) {
-      const unsigned bit = 1u << s;
-      if (inputs.records[s] > 0 && (kLabSystems & observed & bit) != 0) systems |= bit;
-    }
-  }
+  unsigned systems = resolveCorrectedSystems(options.corrected.systems, store, observed);
   // Without any record the run still reads its GPS epochs (and finds no ephemeris).
   if (systems == 0) systems = gps;
   if (observed != kAllSystems) {
@@ -190,7 +184,7 @@ void chooseRunSystems(const LabOptions& options, const PositioningModel& model, 
 
 // Reads every navigation file, into the teaching table too when teaching.
 int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore* teaching,
-                        std::FILE* err) {
+                        bool everySystem, std::FILE* err) {
   if (teaching != nullptr) teaching->ephemerisCount = 0;
   for (const std::string& path : options.navigationPaths) {
     FilePointer file = openInput(path, err);
@@ -200,7 +194,7 @@ int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore*
     LineReader reader = makeLineReader(file.get(), InputChoice{InputRole::navigation, {}});
     ConversionError error;
     NavigationFileWarnings warnings;
-    if (!loadNavigationFile(reader, inputs.navigation, teaching, error, &warnings)) {
+    if (!loadNavigationFile(reader, inputs.navigation, teaching, error, &warnings, everySystem)) {
       return refuse(err, path, error);
     }
     printWarnings(err, path, warnings.warnings, warnings.count);
@@ -218,8 +212,10 @@ int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore*
 int openInputs(const LabOptions& options, const PositioningModel& model, LabInputs& inputs,
                ModelRuns& runs, std::FILE* err) {
   const bool teaching = model.teaching || options.budget;
-  int status =
-      loadNavigationFiles(options, inputs, teaching ? runs.teaching.store.get() : nullptr, err);
+  const bool everySystem =
+      (model.corrected || options.budget) && needsEverySystem(options.corrected);
+  int status = loadNavigationFiles(options, inputs, teaching ? runs.teaching.store.get() : nullptr,
+                                   everySystem, err);
   if (status != kExitSuccess) return status;
   // The teaching model takes every record as its table has it: only the corrected model's
   // store loses the impossible ones.
@@ -286,7 +282,7 @@ void setUpRuns(const LabInputs& inputs, ModelRuns& runs) {
                                                   ? inputs.navigation.ionosphere
                                                   : defaultIonosphereCoefficients();
   setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]}, coefficients,
-                    inputs.corrected, runs.corrected);
+                    inputs.corrected, runs.corrected, inputs.navigation.beidouIonosphere);
 }
 
 Reference referenceOf(const LabOptions& options, const EpochSource& source) {
