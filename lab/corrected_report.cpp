@@ -88,8 +88,8 @@ void writeSystemsDetail(std::FILE* out, const MeasurementEpoch& epoch,
     if (d.iteration != iteration) {
       iteration = d.iteration;
       std::fprintf(out,
-                   "Iteracao %d\n sat  elev  azim      distancia    rel.sat  relativ    atr.grupo  "
-                   "ionosf  tropos rot.Terra    residuo  peso canal uso\n",
+                   "Iteracao %d\n sat  elev  azim      distancia      rel.sat  relativ    "
+                   "atr.grupo  ionosf esc.ion  tropos rot.Terra    residuo  peso canal uso\n",
                    iteration);
     }
     std::fprintf(out, " %c%02d", systemLetter(d.satellite.system), d.satellite.number);
@@ -102,12 +102,14 @@ void writeSystemsDetail(std::FILE* out, const MeasurementEpoch& epoch,
       std::snprintf(channel, sizeof channel, " %+5d", channels.channel[number]);
     }
     if (!std::isfinite(d.range)) {
-      std::fprintf(out, "%*s%s %s\n", 91, "", channel, useName(d.use));
+      std::fprintf(out, "%*s%s %s\n", 101, "", channel, useName(d.use));
       continue;
     }
-    std::fprintf(out, " %14.3f %10.3f %8.3f %4s %7.3f %7.3f %7.3f %9.3f", d.range, d.satelliteClock,
+    std::fprintf(out, " %14.3f %12.3f %8.3f %4s %7.3f %7.3f", d.range, d.satelliteClock,
                  d.relativity, groupDelayName(d.satellite.system, codeBandOf(epoch, d.satellite)),
-                 d.groupDelay, d.ionosphere, d.troposphere, d.earthRotation);
+                 d.groupDelay, d.ionosphere);
+    writeValue(out, " %7.4f", 8, d.ionosphereScale);
+    std::fprintf(out, " %7.3f %9.3f", d.troposphere, d.earthRotation);
     writeValue(out, " %10.3f", 11, d.residual);
     std::fprintf(out, " %5.3f%s %s\n", d.weight, channel, useName(d.use));
   }

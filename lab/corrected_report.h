@@ -27,8 +27,8 @@ const char* groupDelayName(GnssSystem system, char band);
 
 // The detail rows of one epoch: every satellite at every iteration. channels, for a run of
 // several systems (or of one other than GPS): each satellite named with its system, the group
-// delay with its name, the GLONASS channel, and each system's receiver clock; null keeps the
-// GPS layout.
+// delay with its name, the ionosphere's scale to the code's frequency, the GLONASS channel,
+// and each system's receiver clock; null keeps the GPS layout.
 void writeSatelliteDetail(std::FILE* out, long epochNumber, const MeasurementEpoch& epoch,
                           const std::vector<SatelliteDetail>& detail,
                           const CorrectedOutcome& outcome,

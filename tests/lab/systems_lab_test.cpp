@@ -411,6 +411,8 @@ SatelliteDetail detailRow(GnssSystem system, int number, SatelliteUse use, doubl
   d.earthRotation = -12.25;
   d.residual = 0.5;
   d.weight = 0.75;
+  d.frequency = 1575.42;
+  d.ionosphereScale = 1.0;
   return d;
 }
 
@@ -470,9 +472,9 @@ TEST(LabSystemsDetail, EverySatelliteNamedWithItsSystemAndItsTerms) {
   const auto endOf = [&heading](const char* name) {
     return heading.find(name) + std::string(name).size();
   };
-  const char* columns[] = {"sat",     "elev",      "azim",   "distancia", "rel.sat",
-                           "relativ", "atr.grupo", "ionosf", "tropos",    "rot.Terra",
-                           "residuo", "peso",      "canal"};
+  const char* columns[] = {"sat",       "elev",      "azim",   "distancia", "rel.sat",
+                           "relativ",   "atr.grupo", "ionosf", "esc.ion",   "tropos",
+                           "rot.Terra", "residuo",   "peso",   "canal"};
   const std::string& gps = lines[5];
   std::size_t from = 0;
   for (const char* column : columns) {
@@ -486,6 +488,7 @@ TEST(LabSystemsDetail, EverySatelliteNamedWithItsSystemAndItsTerms) {
   EXPECT_EQ(gps.substr(0, 4), " G05");
   EXPECT_EQ(gps.substr(from), " usado");
   EXPECT_NE(gps.find("  TGD  -2.500"), std::string::npos) << gps;
+  EXPECT_NE(gps.find("   4.125  1.0000 "), std::string::npos) << gps;
   EXPECT_EQ(lines[6].substr(0, 4), " R07");
   EXPECT_NE(lines[6].find("    - "), std::string::npos) << lines[6];  // GLONASS: no group delay
   EXPECT_EQ(lines[6].substr(endOf("canal") - 6, 6), "    +5");
