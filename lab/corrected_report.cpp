@@ -66,9 +66,6 @@ const char* groupDelayName(GnssSystem system, char band) {
   return "-";
 }
 
-namespace {
-
-// The code's band of a satellite of the epoch ('1' when it is not there).
 char codeBandOf(const MeasurementEpoch& epoch, const SatelliteId& satellite) {
   for (const SatelliteMeasurement& m : epoch.satellites) {
     if (m.satellite.system == satellite.system && m.satellite.number == satellite.number) {
@@ -77,6 +74,8 @@ char codeBandOf(const MeasurementEpoch& epoch, const SatelliteId& satellite) {
   }
   return '1';
 }
+
+namespace {
 
 // Every system's row: the satellite named with its system, the group delay named, the
 // GLONASS channel.

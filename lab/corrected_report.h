@@ -25,6 +25,9 @@ GlonassChannels glonassChannelsOf(const NavigationStore& store);
 // SBAS. band: the code's RINEX 3 band digit.
 const char* groupDelayName(GnssSystem system, char band);
 
+// The band digit of a satellite's code in the epoch ('1' when it is not there).
+char codeBandOf(const MeasurementEpoch& epoch, const SatelliteId& satellite);
+
 // The detail rows of one epoch: every satellite at every iteration. channels, for a run of
 // several systems (or of one other than GPS): each satellite named with its system, the group
 // delay with its name, the ionosphere's scale to the code's frequency, the GLONASS channel,

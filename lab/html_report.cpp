@@ -255,6 +255,10 @@ void ReportConsumer::take(const SolvedEpoch& epoch) {
     std::size_t from = all.size();
     while (from > 0 && all[from - 1].iteration == all.back().iteration) --from;
     detail_.assign(all.begin() + static_cast<long>(from), all.end());
+    detailBands_.clear();
+    for (const SatelliteDetail& d : detail_) {
+      detailBands_.push_back(codeBandOf(*epoch.epoch, d.satellite));
+    }
     hasDetail_ = true;
   }
 }
@@ -947,24 +951,34 @@ void ReportConsumer::writePage() {
       note(out, "A epoca " + std::to_string(detailEpoch_) + " nao foi processada.");
     } else {
       note(out, "Epoca " + std::to_string(detailEpoch_) + ", ultima iteracao; termos em metros.");
-      std::fputs(
-          "<table>\n<tr><th class=\"t\">sat.</th><th class=\"t\">uso</th><th>elev.</th>"
-          "<th>azim.</th><th>distancia</th><th>relogio</th><th>relativ.</th><th>TGD</th>"
-          "<th>ionosfera</th><th>troposfera</th><th>rotacao</th><th>residuo</th>"
-          "<th>peso</th></tr>\n",
-          out);
-      for (const SatelliteDetail& d : detail_) {
+      // Of several systems, each group delay by its name and the ionosphere's scale to the
+      // code's frequency.
+      const bool bySystem = summary_.systemLines() != nullptr;
+      std::fprintf(out,
+                   "<table>\n<tr><th class=\"t\">sat.</th><th class=\"t\">uso</th><th>elev.</th>"
+                   "<th>azim.</th><th>distancia</th><th>relogio</th><th>relativ.</th><th>%s</th>"
+                   "<th>ionosfera</th>%s<th>troposfera</th><th>rotacao</th><th>residuo</th>"
+                   "<th>peso</th></tr>\n",
+                   bySystem ? "atraso de grupo" : "TGD", bySystem ? "<th>esc. ion.</th>" : "");
+      for (std::size_t k = 0; k < detail_.size(); ++k) {
+        const SatelliteDetail& d = detail_[k];
+        std::string delay = format("%.3f", d.groupDelay);
+        std::string scale;
+        if (bySystem) {
+          delay = std::string(groupDelayName(d.satellite.system, detailBands_[k])) + " " + delay;
+          scale = "<td>" + format("%.4f", d.ionosphereScale) + "</td>";
+        }
         std::fprintf(out,
                      "<tr><td class=\"t\">%c%02d</td><td class=\"t\">%s</td><td>%s</td><td>%s</td>"
-                     "<td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>"
+                     "<td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>%s<td>%s</td>"
                      "<td>%s</td><td>%s</td><td>%s</td></tr>\n",
                      systemLetter(d.satellite.system), d.satellite.number, useName(d.use),
                      format("%.2f", d.elevation).c_str(), format("%.2f", d.azimuth).c_str(),
                      format("%.3f", d.range).c_str(), format("%.3f", d.satelliteClock).c_str(),
-                     format("%.3f", d.relativity).c_str(), format("%.3f", d.groupDelay).c_str(),
-                     format("%.3f", d.ionosphere).c_str(), format("%.3f", d.troposphere).c_str(),
-                     format("%.3f", d.earthRotation).c_str(), format("%.3f", d.residual).c_str(),
-                     format("%.3f", d.weight).c_str());
+                     format("%.3f", d.relativity).c_str(), escapeMarkup(delay).c_str(),
+                     format("%.3f", d.ionosphere).c_str(), scale.c_str(),
+                     format("%.3f", d.troposphere).c_str(), format("%.3f", d.earthRotation).c_str(),
+                     format("%.3f", d.residual).c_str(), format("%.3f", d.weight).c_str());
       }
       std::fputs("</table>\n", out);
     }
