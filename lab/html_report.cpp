@@ -25,7 +25,7 @@ const char* const kEnuColours[] = {"#1f77b4", "#2ca02c", "#d62728"};
 const char* const kDopColours[] = {"#9467bd", "#17becf", "#8c564b"};
 const char* const kSemColour = "#1f77b4";
 const char* const kSoColour = "#ff7f0e";
-const char* const kSystemColour = "#7f7f7f";  // the budget's constellations
+const char* const kSystemColour = "#17becf";  // the budget's constellations
 
 // A colour for each status but ok, for the marks of the epochs without a solution.
 const char* statusColour(int status) {
@@ -924,7 +924,7 @@ void ReportConsumer::writePage() {
          "nenhum. A barra e quanto aquela mudanca move a posicao (mediana das epocas).");
     if (budget.systems != 0) {
       note(out,
-           "Cinza: o modelo completo com um sistema sozinho, a barra quanto ele fica da posicao "
+           "Turquesa: o modelo completo com um sistema sozinho, a barra quanto ele fica da posicao "
            "do 'completo', que e todos os sistemas juntos.");
     }
     std::fputs(
