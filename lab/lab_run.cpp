@@ -221,6 +221,16 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   // store loses the impossible ones.
   if (model.corrected || options.budget) dropImpossibleRecords(inputs.navigation, err);
   chooseRunSystems(options, model, inputs);
+  // A system's code given for a system the default left out: said, as it is not used.
+  for (int s = 1; s < kSystemCount; ++s) {
+    if (options.observation.systemCode[s].empty() || (inputs.corrected.systems >> s & 1u) != 0) {
+      continue;
+    }
+    std::fprintf(err,
+                 "tavorin-lab: aviso: --codigo-%c sem uso: %s fica fora da solucao (sem "
+                 "observacoes ou sem registros de navegacao)\n",
+                 systemLetter(static_cast<GnssSystem>(s)), systemName(static_cast<GnssSystem>(s)));
+  }
   inputs.observationFile = openInput(options.observationPath, err);
   if (!inputs.observationFile) return kExitRefused;
   inputs.observationReader =

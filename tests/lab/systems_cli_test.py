@@ -241,6 +241,12 @@ class OtherRuns(unittest.TestCase):
         self.assertIn("Sem registros de navegacao, fora da solucao: GLONASS, BeiDou, QZSS",
                       result.stdout)
         self.assertIn("satelites de sistemas fora da solucao", result.stdout)
+        # A code of a system the default leaves out is said, not silently unused.
+        coded = run([PEER / GEOP_OBS, *(PEER / n for n in GEOP_NAVS), "--modelo", "completo",
+                     "--resumo", "--codigo-R", "C1C"])
+        self.assertEqual(coded.returncode, 0, coded.stderr)
+        self.assertEqual(coded.stdout, result.stdout)
+        self.assertIn("aviso: --codigo-R sem uso: GLONASS fica fora da solucao", coded.stderr)
 
     def test_gps_alone_keeps_the_gps_outputs(self):
         # GPS asked for, and the teaching model: no system's lines, the CSV's usual columns.
