@@ -726,8 +726,10 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         // The troposphere model's error is left out of the ionosphere-free combination's
         // variance, and so of its weights: there the combination's noise already outweighs
         // it above 5 degrees.
+        const double mapping =
+            ionosphereFree ? 0.0 : computeTroposphereModelError(t.elevation, t.troposphere);
         variance = computeRangeVariance(t.elevation, s.accuracy, delay, klobuchar, ionosphereFree,
-                                        ionosphereFree ? 0.0 : t.troposphere);
+                                        mapping);
         // The combination's noise, three times the code's, and the orbit's URA outweigh the
         // elevation model: the weights follow the variances, scaled to a zenith satellite of
         // a 2 m URA so that sigma keeps its meaning. Single-frequency weights give way to the
@@ -736,7 +738,6 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         if (ionosphereFree && (fx & kEffectWeights)) {
           weight = kFreeZenithVariance / variance;
         } else if (fx & kEffectWeights) {
-          const double mapping = computeTroposphereModelError(t.elevation, t.troposphere);
           weight *= s.weightScale * ((variance - mapping * mapping) / variance);
         }
       }

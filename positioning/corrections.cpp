@@ -260,7 +260,7 @@ double computeTroposphereModelError(double elevation, double troposphere) {
 }
 
 double computeRangeVariance(double elevation, double accuracy, double klobuchar,
-                            bool klobucharApplied, bool ionosphereFree, double troposphere) {
+                            bool klobucharApplied, bool ionosphereFree, double troposphereError) {
   const double s = std::max(std::sin(elevation), 1e-3);
   const double noise = 1.0 + 1.0 / s;  // the code-noise terms, in (0.3 m)^2
   const double model = 1.0 + 1.0 / ((s + 0.1) * (s + 0.1));
@@ -271,8 +271,7 @@ double computeRangeVariance(double elevation, double accuracy, double klobuchar,
     const double left = klobucharApplied ? 0.5 * klobuchar : klobuchar;
     variance += left * left;
   }
-  const double mapping = computeTroposphereModelError(elevation, troposphere);
-  variance += mapping * mapping;
+  variance += troposphereError * troposphereError;
   return variance;
 }
 

@@ -156,11 +156,10 @@ double computeTroposphereModelError(double elevation, double troposphere);
 // (above), with its code-noise terms times 9 for the ionosphere-free combination, plus the
 // broadcast accuracy (URA, m; taken as 2 m when the record gives none) squared, the
 // ionosphere the model leaves: half the Klobuchar delay (m) when it is corrected, all of it
-// when it is not, nothing for the ionosphere-free combination; and the square of
-// computeTroposphereModelError for the model's slant delay troposphere (m), whether or not
-// the run applies it (the error is the model's, and its effect's share the lesson).
+// when it is not, nothing for the ionosphere-free combination; and the troposphere model's
+// error (m, computeTroposphereModelError) squared.
 double computeRangeVariance(double elevation, double accuracy, double klobuchar,
-                            bool klobucharApplied, bool ionosphereFree, double troposphere);
+                            bool klobucharApplied, bool ionosphereFree, double troposphereError);
 
 // --- Solution test ------------------------------------------------------------------------
 

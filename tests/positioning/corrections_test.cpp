@@ -346,21 +346,21 @@ TEST(SolutionTestTest, RangeVarianceByHand) {
     const char* name;
     double elevation, accuracy, klobuchar;  // deg, m, m
     bool applied, free;
-    double troposphere;  // m, the model's slant delay
+    double troposphere;  // m, the troposphere model's error
     double variance;     // m^2
   };
   // Zenith: 0.09 (1 + 1 / 1.21 + 2) + 2^2 + (4 / 2)^2; 30 degrees: 0.09 (1 + 1 / 0.36 + 3)
-  // + 2^2 (no accuracy given) + 6^2 + the troposphere model's 0.017853443 m (below);
-  // ionosphere-free: the noise terms times 9, no ionosphere. At 3 degrees (sin 0.052335956)
-  // the troposphere model's 10.839548485 m outweighs everything else.
+  // + 2^2 (no accuracy given) + 6^2 + the troposphere model's error there for a 2.43 m zenith
+  // delay, 0.017853443 m (below); ionosphere-free: the noise terms times 9, no ionosphere. At
+  // 3 degrees the troposphere model's 10.839548485 m outweighs everything else.
   const double s3 = std::sin(3.0 * kDeg);
   const double at3 = 0.09 * (1.0 + 1.0 / ((s3 + 0.1) * (s3 + 0.1)) + 1.0 + 1.0 / s3) + 4.0 + 1.0;
   const Case cases[] = {
-      {"zenith", 90.0, 2.0, 4.0, true, false, 2.43, 0.09 * (1.0 + 1.0 / 1.21 + 2.0) + 4.0 + 4.0},
-      {"30 degrees, uncorrected", 30.0, std::nan(""), 6.0, false, false, 4.86,
+      {"zenith", 90.0, 2.0, 4.0, true, false, 0.0, 0.09 * (1.0 + 1.0 / 1.21 + 2.0) + 4.0 + 4.0},
+      {"30 degrees, uncorrected", 30.0, std::nan(""), 6.0, false, false, 0.017853443,
        0.09 * (1.0 + 1.0 / 0.36 + 3.0) + 4.0 + 36.0 + 0.017853443 * 0.017853443},
       {"ionosphere-free", 90.0, 3.0, 4.0, true, true, 0.0, 0.09 * (1.0 + 1.0 / 1.21 + 18.0) + 9.0},
-      {"3 degrees", 3.0, 2.0, 2.0, true, false, 2.43 / s3, at3 + 10.839548485 * 10.839548485},
+      {"3 degrees", 3.0, 2.0, 2.0, true, false, 10.839548485, at3 + 10.839548485 * 10.839548485},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
