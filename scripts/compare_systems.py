@@ -57,7 +57,22 @@ pos1-tropopt=saas
 pos1-sateph=brdc
 pos1-navsys={navsys}
 misc-rnxopt1=-GL1C -RL1C -EL1C -CL2I -JL1C
+out-outopt=on
 """
+
+# rnx2rtkp's names of the systems in its output header (navi sys)
+PEER_NAMES = {"G": "GPS", "R": "GLONASS", "E": "Galileo", "J": "QZSS", "C": "BDS"}
+
+
+def check_header(header, letters, mask):
+    """That rnx2rtkp ran with the options meant, as its output header says."""
+    expected = {"pos mode": "Single", "elev mask": f"{float(mask):.1f} deg",
+                "ionos opt": "Broadcast", "tropo opt": "Saastamoinen", "ephemeris": "Broadcast",
+                "navi sys": " ".join(PEER_NAMES[s] for s in "GREJC" if s in letters)}
+    wrong = [f"{k}: {header.get(k)!r}, not {v!r}" for k, v in expected.items()
+             if header.get(k) != v]
+    if wrong:
+        raise SystemExit("rnx2rtkp did not run as meant: " + "; ".join(wrong))
 
 
 def unpack(source, target, prep):
@@ -118,7 +133,9 @@ def main():
             for systems in runs:
                 letters = systems.split(",")
                 text = PEER_OPTIONS.format(mask=mask, navsys=sum(NAVSYS[s] for s in letters))
-                peer = peer_solutions(plain_obs, plain_navs, folder, text, f"{day}.conf")
+                header = {}
+                peer = peer_solutions(plain_obs, plain_navs, folder, text, f"{day}.conf", header)
+                check_header(header, letters, mask)
                 lab, refusal = None, None
                 if not args.peer_only:
                     try:

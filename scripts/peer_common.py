@@ -97,9 +97,10 @@ def lab_solutions(lab, obs, navs, folder, options=(), name="lab.csv"):
     return solutions
 
 
-def peer_solutions(obs, navs, folder, text, name="single.conf"):
+def peer_solutions(obs, navs, folder, text, name="single.conf", header=None):
     """rnx2rtkp's single-point solutions (Q = 5) with the options text:
-    {epoch key: (x, y, z, satellites)}.
+    {epoch key: (x, y, z, satellites)}; header, a dict, takes the output's header fields
+    ('navi sys', 'elev mask', ... with out-outopt=on).
     rnx2rtkp prints its time as YYYY/MM/DD HH:MM:SS.SSS with -e."""
     options = pathlib.Path(folder) / name
     options.write_text(text)
@@ -108,7 +109,11 @@ def peer_solutions(obs, navs, folder, text, name="single.conf"):
                    capture_output=True)
     solutions = {}
     for line in out.read_text().splitlines():
-        if line.startswith("%") or not line.strip():
+        if line.startswith("%"):
+            if header is not None and line[12:13] == ":":
+                header[line[1:12].strip()] = line[13:].strip()
+            continue
+        if not line.strip():
             continue
         words = line.split()
         if words[5] != "5":  # single-point solutions only
