@@ -13,7 +13,8 @@ systems, and prints one table: epochs solved by each, mean satellites used, the 
 east, north and up, and the same median and p95 over the epochs both solved.
 
   GEOP092I.24o.gz (a phone, Paris, 1 April 2024) with HERT's GPS and BRUX's Galileo
-  navigation files: G, E, G+E.
+  navigation files (each run given those of its systems and the GPS one, whose header
+  holds the Klobuchar coefficients): G, E, G+E.
   ESBC00DNK (IGS, 25 June 2020, 30 s, Hatanaka in gzip) with its mixed navigation file:
   G, R, E, C, J alone and all together.
 
@@ -75,6 +76,14 @@ def check_header(header, letters, mask):
         raise SystemExit("rnx2rtkp did not run as meant: " + "; ".join(wrong))
 
 
+def navigation_system(path):
+    """The system letter of a RINEX 3 or 4 navigation file (M for mixed)."""
+    with open(path, errors="replace") as f:
+        line = f.readline()
+    letter = line[40:41]
+    return letter if letter in "GRECJSIM" and letter.strip() else "M"
+
+
 def unpack(source, target, prep):
     """A plain copy of an input for rnx2rtkp: Hatanaka through tavorin-prep rinex, gzip
     through Python."""
@@ -130,23 +139,29 @@ def main():
             plain_obs = unpack(obs, scratch / (day + ".obs"), prep)
             plain_navs = [unpack(n, scratch / f"{day}{k}.nav", prep) for k, n in enumerate(navs)]
             reference = header_position(plain_obs)
+            kinds = [navigation_system(n) for n in plain_navs]
             for systems in runs:
                 letters = systems.split(",")
+                # The navigation files of the systems asked for, and the GPS one for its
+                # Klobuchar coefficients (a Galileo file has none), to both programs.
+                chosen = [k for k, kind in enumerate(kinds) if kind in ("M", "G") or kind in letters]
+                run_navs = [navs[k] for k in chosen]
+                run_plain_navs = [plain_navs[k] for k in chosen]
                 text = PEER_OPTIONS.format(mask=mask, navsys=sum(NAVSYS[s] for s in letters))
                 header = {}
-                peer = peer_solutions(plain_obs, plain_navs, folder, text, f"{day}.conf", header)
+                peer = peer_solutions(plain_obs, run_plain_navs, folder, text, f"{day}.conf",
+                                      header)
                 check_header(header, letters, mask)
                 lab, refusal = None, None
                 if not args.peer_only:
                     try:
-                        lab = lab_solutions(args.lab, obs, navs, folder,
+                        lab = lab_solutions(args.lab, obs, run_navs, folder,
                                             ["--sistemas", systems, "--mascara", mask])
                     except subprocess.CalledProcessError as e:
                         refusal = (e.stderr or "").strip().splitlines()[:1] or [f"exit {e.returncode}"]
                         if systems == "G" and "--sistemas" in refusal[0]:
-                            # a lab of GPS alone, before --sistemas: the same run on the
-                            # first (GPS or mixed) navigation file
-                            lab = lab_solutions(args.lab, obs, navs[:1], folder, ["--mascara", mask])
+                            # a lab of GPS alone, before --sistemas: the same run
+                            lab = lab_solutions(args.lab, obs, run_navs, folder, ["--mascara", mask])
                             print(f"{day:5} {systems:10} (tavorin-lab without --sistemas: GPS alone)")
                 pairs = common(lab, peer) if lab is not None else []
                 rows = [("rnx2rtkp", peer, [k for _, k in pairs])]
