@@ -142,6 +142,9 @@ def main():
     write_seeds(args.out / "fuzz_prep_observations",
                 [options + d for d in obs + other for options in PREP_OPTIONS])
     write_seeds(args.out / "fuzz_prep_navigation", nav + other)
+    # Every system (byte 0), any capacity or 20 with the second code (byte 1).
+    write_seeds(args.out / "fuzz_epoch_source_systems",
+                [options + d for d in obs + other for options in (b"\x00\x00", b"\x05\x94")])
 
     # The line source: texts to compress here (byte 0 even), and whole gzip streams without
     # their magic bytes (byte 0 odd), cut or not.

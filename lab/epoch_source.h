@@ -28,12 +28,27 @@ struct EpochSource {
   int phaseSlot = -1;
   int dopplerSlot = -1;
   int strengthSlot = -1;
+  // By GnssSystem, for the summary: the code each system's satellites give, and the second
+  // code (fourthType P2) with the one taken where it is blank (GPS: P2, then the L2 civil
+  // code). Empty for a system not asked, one whose code the file lacks, or none asked.
+  std::string codeType[kSystemCount];
+  std::string secondType[kSystemCount];
+  std::string fallbackType[kSystemCount];
+  // Slots of systems other than GPS (GPS: the fields above), -1 as there.
+  struct Slots {
+    int second = -1;
+    int fallback = -1;
+    int phase = -1;
+    int doppler = -1;
+    int strength = -1;
+  };
+  Slots systemSlots[kSystemCount];
 };
 
 // Reads an observation file's header from in (which must outlive the source), taking at
-// most capacity GPS satellites with the code per epoch (0 for any number) and the values
-// choice asks for. False with error on a refused input, or a choice of more values than the
-// reader carries.
+// most capacity satellites with their system's code per epoch (0 for any number), of the
+// systems options.systems asks for, and the values choice asks for. False with error on a refused
+// input, or a choice of more values than the reader carries.
 bool openEpochSource(LineReader& in, const ObservationOptions& options, int capacity,
                      EpochSource& source, ConversionError& error,
                      const MeasurementChoice& choice = MeasurementChoice{});

@@ -59,17 +59,19 @@ bool readVersionLine(std::string_view line, long lineNumber, ObservationHeader& 
 
 // Types on one line of a types record, from the given column on, step columns apart.
 bool takeTypes(std::string_view line, long lineNumber, int firstColumn, int step, int width,
-               int perLine, bool keep, ObservationHeader& header, ConversionError& error) {
+               int perLine, bool keep, std::vector<std::string>* other, ObservationHeader& header,
+               ConversionError& error) {
   const int onLine = header.pendingTypes < perLine ? header.pendingTypes : perLine;
   for (int k = 0; k < onLine; ++k) {
     const std::string_view type = trimBlanks(column(line, firstColumn + step * k, width));
     if (type.size() != static_cast<std::size_t>(width)) {
       return refuse(error, lineNumber,
                     "tipo de observacao " +
-                        std::to_string(header.declaredTypes - header.pendingTypes + k + 1) +
+                        std::to_string(header.pendingDeclared - header.pendingTypes + k + 1) +
                         " em branco ou incompleto no registro de tipos");
     }
     if (keep) header.types.emplace_back(type);
+    if (other != nullptr) other->emplace_back(type);
   }
   header.pendingTypes -= onLine;
   return true;
@@ -94,9 +96,9 @@ bool readRinex2Types(std::string_view line, long lineNumber, ObservationHeader& 
     }
     header.types.clear();
     header.declaredTypes = declared;
-    header.pendingTypes = declared;
+    header.pendingTypes = header.pendingDeclared = declared;
   }
-  return takeTypes(line, lineNumber, 11, 6, 2, 9, true, header, error);
+  return takeTypes(line, lineNumber, 11, 6, 2, 9, true, nullptr, header, error);
 }
 
 bool readRinex3Types(std::string_view line, long lineNumber, ObservationHeader& header,
@@ -117,13 +119,24 @@ bool readRinex3Types(std::string_view line, long lineNumber, ObservationHeader& 
       return refuse(error, lineNumber, "numero de tipos invalido em SYS / # / OBS TYPES");
     }
     header.pendingSystem = system[0];
-    header.pendingTypes = declared;
+    header.pendingTypes = header.pendingDeclared = declared;
     if (header.pendingSystem == 'G') {
       header.types.clear();
       header.declaredTypes = declared;
     }
+    GnssSystem other = GnssSystem::gps;
+    if (header.pendingSystem != 'G' && systemOfLetter(header.pendingSystem, other)) {
+      header.systemTypes[static_cast<int>(other)].clear();
+    }
   }
-  return takeTypes(line, lineNumber, 8, 4, 3, 13, header.pendingSystem == 'G', header, error);
+  // A letter of no system keeps nothing, as before other systems were read.
+  GnssSystem other = GnssSystem::gps;
+  std::vector<std::string>* otherTypes =
+      header.pendingSystem != 'G' && systemOfLetter(header.pendingSystem, other)
+          ? &header.systemTypes[static_cast<int>(other)]
+          : nullptr;
+  return takeTypes(line, lineNumber, 8, 4, 3, 13, header.pendingSystem == 'G', otherTypes, header,
+                   error);
 }
 
 bool readTriple(std::string_view line, long lineNumber, const char* label, double values[3],
@@ -190,6 +203,19 @@ bool applyObservationHeaderLine(std::string_view line, long lineNumber, Observat
                     "escala de tempo " + header.timeSystem +
                         " em TIME OF FIRST OBS (colunas 49-51): so a escala GPS e aceita");
     }
+  } else if (rinex3 && hasLabel(line, "GLONASS SLOT / FRQ #")) {
+    // Eight entries a line from column 5 (A1, I2, 1X, I2); one unreadable is left out.
+    for (int k = 0; k < 8; ++k) {
+      const int first = 5 + 7 * k;
+      if (column(line, first, 1) != "R") continue;
+      int slot = 0;
+      int channel = 0;
+      if (parseIntField(column(line, first + 1, 2), slot) && slot >= 1 &&
+          slot <= kMaxSatelliteNumber && parseIntField(column(line, first + 4, 2), channel) &&
+          channel >= -7 && channel <= 13) {
+        header.glonassChannel[slot] = channel;
+      }
+    }
   } else if (hasLabel(line, "RCV CLOCK OFFS APPL")) {
     int applied = 0;
     if (parseIntField(column(line, 1, 6), applied) && (applied == 0 || applied == 1)) {
@@ -226,7 +252,13 @@ bool checkTypeList(const ObservationHeader& header, long lineNumber, ConversionE
   return true;
 }
 
-bool readObservationHeader(LineReader& in, ObservationHeader& header, ConversionError& error) {
+const std::vector<std::string>& typesOf(const ObservationHeader& header, GnssSystem system) {
+  if (header.majorVersion != 3 || system == GnssSystem::gps) return header.types;
+  return header.systemTypes[static_cast<int>(system)];
+}
+
+bool readObservationHeader(LineReader& in, ObservationHeader& header, ConversionError& error,
+                           unsigned systems) {
   std::string_view line;
   if (!readNextLine(in, line, error)) {
     if (error.message.empty()) refuse(error, 0, "arquivo vazio");
@@ -250,10 +282,17 @@ bool readObservationHeader(LineReader& in, ObservationHeader& header, Conversion
     if (!applyObservationHeaderLine(line, in.lineNumber, header, error)) return false;
   }
   if (!checkTypeList(header, in.lineNumber, error)) return false;
-  if (header.types.empty()) {
+  bool anyTypes = false;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems >> s & 1u) != 0 && !typesOf(header, static_cast<GnssSystem>(s)).empty())
+      anyTypes = true;
+  }
+  if (!anyTypes) {
     return refuse(error, in.lineNumber,
-                  header.majorVersion == 3 ? "cabecalho sem SYS / # / OBS TYPES para GPS (G)"
-                                           : "cabecalho sem # / TYPES OF OBSERV");
+                  header.majorVersion != 3 ? "cabecalho sem # / TYPES OF OBSERV"
+                  : systems == systemBit(GnssSystem::gps)
+                      ? "cabecalho sem SYS / # / OBS TYPES para GPS (G)"
+                      : "cabecalho sem SYS / # / OBS TYPES de nenhum dos sistemas pedidos");
   }
   if (!header.hasApprox) {
     return refuse(error, in.lineNumber,

@@ -135,13 +135,19 @@ bool readEvent(Reading& c, int count) {
   r.counts.eventRecords += count;
   const double approx[3] = {r.header.approx[0], r.header.approx[1], r.header.approx[2]};
   const std::vector<std::string> types = r.header.types;
+  bool otherTypesChanged = false;
+  std::vector<std::string> otherTypes[kSystemCount];
+  for (int s = 1; s < kSystemCount; ++s) otherTypes[s] = r.header.systemTypes[s];
   for (int k = 0; k < count; ++k) {
     std::string_view line;
     if (!readLineInside(c, line, "registros especiais de um evento", false)) return false;
     if (!applyObservationHeaderLine(line, c.lineNumber(), r.header, c.error)) return false;
   }
   if (!checkTypeList(r.header, c.lineNumber(), c.error)) return false;
-  if (types != r.header.types) updateColumns(r);
+  for (int s = 1; s < kSystemCount; ++s) {
+    if (otherTypes[s] != r.header.systemTypes[s]) otherTypesChanged = true;
+  }
+  if (types != r.header.types || otherTypesChanged) updateColumns(r);
   if (r.counts.epochsTaken > 0 &&
       (approx[0] != r.header.approx[0] || approx[1] != r.header.approx[1] ||
        approx[2] != r.header.approx[2])) {
@@ -226,18 +232,19 @@ bool readUnusualListEntry(Reading& c, std::string_view line, int firstColumn,
                        "' (colunas " + std::to_string(firstColumn) + "-" +
                        std::to_string(firstColumn + 2) + ")");
   }
-  startEntry(entry);
+  startEntry(entry, c.r.systemsRead);
   return true;
 }
 
 bool takeField(Reading& c, std::string_view line, std::size_t start, int type,
                ObservedSatellite& entry) {
-  const int slot = c.r.slotOfColumn[static_cast<std::size_t>(type)];
+  const SystemChoice& choice = c.r.systems[entry.systemIndex];
+  const int slot = choice.slotOfColumn[static_cast<std::size_t>(type)];
   if (isPlainFieldAt(line, start)) {
     if (slot < 0) return true;
     char* value = entry.slots + kSlotWidth * static_cast<std::size_t>(slot);
     std::memcpy(value, line.data() + start, kSlotValueWidth);
-    if (slot == c.r.codeSlot) entry.hasCode = plainFieldIsNonZero(line.data() + start);
+    if (slot == choice.codeSlot) entry.hasCode = plainFieldIsNonZero(line.data() + start);
     return true;
   }
   const char* text = nullptr;
@@ -245,14 +252,18 @@ bool takeField(Reading& c, std::string_view line, std::size_t start, int type,
   bool nonZero = false;
   const FieldProblem problem = scanField(line, start, text, length, nonZero);
   const int firstColumn = static_cast<int>(start) + 1;
+  // Named only for a message: the types of the satellite's system.
+  const auto typeName = [&] {
+    return typesOf(c.r.header,
+                   static_cast<GnssSystem>(entry.systemIndex))[static_cast<std::size_t>(type)];
+  };
   if (problem == FieldProblem::kValue) {
-    return fail(c, "valor ilegivel do tipo " + c.r.header.types[static_cast<std::size_t>(type)] +
-                       " do satelite " + satelliteName(entry) + " (colunas " +
-                       std::to_string(firstColumn) + "-" + std::to_string(firstColumn + 13) + ")");
+    return fail(c, "valor ilegivel do tipo " + typeName() + " do satelite " + satelliteName(entry) +
+                       " (colunas " + std::to_string(firstColumn) + "-" +
+                       std::to_string(firstColumn + 13) + ")");
   }
   if (problem == FieldProblem::kFlag) {
-    return fail(c, "indicador LLI/SSI invalido do tipo " +
-                       c.r.header.types[static_cast<std::size_t>(type)] + " do satelite " +
+    return fail(c, "indicador LLI/SSI invalido do tipo " + typeName() + " do satelite " +
                        satelliteName(entry) + " (colunas " + std::to_string(firstColumn + 14) +
                        "-" + std::to_string(firstColumn + 15) + ")");
   }
@@ -272,7 +283,7 @@ bool takeField(Reading& c, std::string_view line, std::size_t start, int type,
   } else {
     std::memcpy(p, text, length);
   }
-  if (slot == c.r.codeSlot) entry.hasCode = nonZero;
+  if (slot == choice.codeSlot) entry.hasCode = nonZero;
   return true;
 }
 

@@ -12,8 +12,9 @@
 #include "store/data_store.h"
 
 // Streaming reader of standard RINEX observation files (2.10/2.11, 3.00 to 3.05) by their
-// columns: the header once, then one epoch at a time, GPS satellites only, memory flat
-// whatever the length of the file.
+// columns: the header once, then one epoch at a time, GPS satellites only unless other
+// systems are asked for (ObservationOptions::systems), memory flat whatever the length of
+// the file.
 //
 //   LineReader in = makeLineReader(file);          // plain or gzip, told by its first bytes
 //   ObservationReader reader;
@@ -26,7 +27,8 @@
 //   if (!error.message.empty()) ...               // refused; otherwise the end was reached
 //
 // Epochs come out only when they pass the options: inside the window, not decimated, with
-// at least one GPS satellite that has a non-zero value of the chosen code; every other one is
+// at least one satellite of a system asked that has a non-zero value of its system's chosen
+// code (each system its own: SystemChoice); every other one is
 // counted in reader.counts. Events (flags 2 to 5) are read as header records; flag-6 epochs
 // are skipped.
 
@@ -61,8 +63,10 @@ constexpr std::size_t kSlotValueWidth = 14;
 struct ObservedSatellite {
   char system = 'G';  // G, R, E, S, C, J or I
   int prn = 0;
-  bool gps = true;       // false also for the satellites of a flag-6 epoch
-  bool hasCode = false;  // the chosen code's value is there and not zero
+  bool gps = true;   // false also for the satellites of a flag-6 epoch
+  bool read = true;  // of a system asked for whose code the file has; false in flag-6 epochs
+  signed char systemIndex = 0;  // GnssSystem of system, -1 for none
+  bool hasCode = false;         // its system's chosen code's value is there and not zero
   // Slot k in bytes kSlotWidth * k to kSlotWidth * k + 15, then room for copies the reader
   // makes of fields no slot wants.
   char slots[kSlotWidth * (kMaxSlots + 1)] = {};
@@ -83,7 +87,8 @@ struct ObservedEpoch {
   bool hasClock = false;                         // receiver clock offset written on the epoch line
   double clock = 0.0;                            // s, 0 when absent
   std::vector<ObservedSatellite> satellites;     // every satellite of the epoch, file order
-  std::vector<const ObservedSatellite*> chosen;  // GPS with the code, up to the limit
+  std::vector<const ObservedSatellite*> chosen;  // of the systems asked, with the code, up to
+                                                 // the limit
 
   std::string_view secondAsWritten() const { return std::string_view(secondText, secondLength); }
 };
@@ -94,12 +99,15 @@ struct ObservationCounts {
   long satellitesTaken = 0;
   long epochsBeforeStart = 0;
   long epochsDecimated = 0;
-  long epochsWithoutCode = 0;  // no GPS satellite with the code left
-  long events = 0;             // epoch flags 2 to 5
-  long eventRecords = 0;       // special records that followed them
-  long cycleSlipEpochs = 0;    // epoch flag 6
-  long nonGpsSatellites = 0;
-  long satellitesWithoutCode = 0;
+  long epochsWithoutCode = 0;      // no satellite of the systems asked with its code left
+  long events = 0;                 // epoch flags 2 to 5
+  long eventRecords = 0;           // special records that followed them
+  long cycleSlipEpochs = 0;        // epoch flag 6
+  long nonGpsSatellites = 0;       // of systems not asked for (GPS alone: every other system)
+  long satellitesWithoutCode = 0;  // of systems asked, without their code (also every one of a
+                                   // system whose code the file lacks)
+  long satellitesTakenBySystem[kSystemCount] = {};        // by GnssSystem
+  long satellitesWithoutCodeBySystem[kSystemCount] = {};  // by GnssSystem
   long satellitesOverLimit = 0;
   bool stoppedAtLimit = false;      // the epoch limit was reached
   bool stoppedAfterWindow = false;  // an epoch after the window's end was met
@@ -119,6 +127,29 @@ struct LineLayout {
   int code = -1;  // the move that is the code, -1 for none
 };
 
+// What is read of one system's satellites (by GnssSystem). GPS's choice is also in the
+// reader's codeType, slotTypes, codeSlot, ... below; chooseSlots sets both.
+struct SystemChoice {
+  bool asked = false;        // in options.systems
+  std::string codeType;      // the code as the file names it; empty when lacking or not asked
+  std::string secondType;    // second code for the ionosphere-free combination, the first
+                             // present of the system's usual ones; empty when none
+  std::string fallbackType;  // another second code, taken where secondType is blank
+  char codeBand = '1';       // RINEX 3 band digits of the three (BeiDou B1I always '2')
+  char secondBand = '2';
+  char fallbackBand = '2';
+  std::vector<std::string> slotTypes;  // as ObservationReader::slotTypes, for this system
+  int codeSlot = 0;
+  int secondSlot = -1;    // after openObservations: slots of secondType and fallbackType, -1
+  int fallbackSlot = -1;  // where lacking (chooseSystemSlots sets them -1)
+  // Internal: the columns of the system's types.
+  std::vector<int> slotOfColumn;
+  std::vector<int> columnOfSlot;
+  std::vector<LineLayout> lineLayouts;
+  std::vector<char> missingRow;
+  std::vector<char> row;
+};
+
 struct ObservationReader {
   LineReader* in = nullptr;
   ObservationOptions options;
@@ -132,25 +163,26 @@ struct ObservationReader {
   int p1Slot = -1;
   int c1Slot = -1;
   int p2Slot = -1;
+  // Every system's choice, by GnssSystem; systemsRead is the set of systemBit of those asked
+  // whose code the file has, systemsWithoutCode of those asked whose code it lacks.
+  SystemChoice systems[kSystemCount];
+  unsigned systemsRead = 0;
+  unsigned systemsWithoutCode = 0;
   ObservedEpoch epoch;
   ObservationCounts counts;
   std::vector<ReaderWarning> warnings;  // the first kMaxWarnings
   long warningCount = 0;                // all of them
   // Internal.
-  std::vector<int> slotOfColumn;
-  std::vector<int> columnOfSlot;
-  std::vector<LineLayout> lineLayouts;
-  std::vector<char> missingRow;  // RINEX 3: a line's fields all missing, then a line end
-  std::vector<char> row;         // RINEX 3: a short line padded
   bool haveLastTaken = false;
   EpochTime lastTaken;
   bool finished = false;
   std::string pendingLine;  // an epoch line met while leaving a malformed epoch, read next
 };
 
-// Reads the header and finds the chosen code. False with error (naming the line) for a file
-// that is not a GPS observation file of those versions, a malformed header, or one without
-// the code.
+// Reads the header and finds the chosen code of every system asked. False with error (naming
+// the line) for a file that is not an observation file of those versions, a malformed header,
+// or one without the code of any system asked (GPS alone: without the code). A system asked
+// whose code the file lacks gives no satellites, with a warning.
 bool openObservations(LineReader& in, const ObservationOptions& options, ObservationReader& reader,
                       ConversionError& error);
 
@@ -158,6 +190,11 @@ bool openObservations(LineReader& in, const ObservationOptions& options, Observa
 // header.types, or empty for a slot never filled), codeSlot the one holding the code (its
 // type must be reader.codeType). At most kMaxSlots. p1Slot, c1Slot and p2Slot are then -1.
 void chooseSlots(ObservationReader& reader, const std::vector<std::string>& types, int codeSlot);
+
+// The same for a system's satellites (GPS: chooseSlots); its codeType must be in types at
+// codeSlot. Its secondSlot and fallbackSlot are then -1.
+void chooseSystemSlots(ObservationReader& reader, GnssSystem system,
+                       const std::vector<std::string>& types, int codeSlot);
 
 // Reads up to the next epoch that passes the options and makes it reader.epoch. False at
 // the end (error.message empty: end of file, epoch limit, past the window, new site, or a

@@ -60,9 +60,35 @@ inline bool readPlainListEntry(std::string_view line, int firstColumn, ObservedS
   return entry.prn >= 1;
 }
 
+// GnssSystem of a list entry's letter, -1 for none.
+inline signed char systemIndexOf(char system) {
+  switch (system) {
+    case 'G':
+      return 0;
+    case 'R':
+      return 1;
+    case 'E':
+      return 2;
+    case 'C':
+      return 3;
+    case 'J':
+      return 4;
+    case 'I':
+      return 5;
+    case 'S':
+      return 6;
+    default:
+      return -1;
+  }
+}
+
 // Every slot missing; a copy of fixed size, which compilers make a few vector moves.
-inline void startEntry(ObservedSatellite& entry) {
+// systemsRead is ObservationReader::systemsRead.
+inline void startEntry(ObservedSatellite& entry, unsigned systemsRead) {
   entry.gps = entry.system == 'G';
+  entry.systemIndex = systemIndexOf(entry.system);
+  entry.read =
+      entry.systemIndex >= 0 && (systemsRead >> static_cast<unsigned>(entry.systemIndex) & 1u) != 0;
   entry.hasCode = false;
   std::memcpy(entry.slots, kMissingSlots.text, sizeof kMissingSlots.text);
 }
@@ -87,7 +113,8 @@ struct Reading {
 bool refuse(ConversionError& error, long lineNumber, std::string message);
 bool fail(Reading& c, std::string message);
 
-// The columns and slots of the current types, worked out again whenever the types change.
+// The columns and slots of the current types of every system read, worked out again
+// whenever the types change.
 void updateColumns(ObservationReader& r);
 
 // Window, decimation and satellite choice for one epoch of observations. taken says it

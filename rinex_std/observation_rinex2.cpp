@@ -67,13 +67,22 @@ bool takePlainLine(Reading& c, const LineLayout& layout, ObservedSatellite& entr
 }
 
 bool readRinex2Data(Reading& c, ObservedSatellite& entry) {
-  int first = 0;
-  for (const LineLayout& layout : c.r.lineLayouts) {
-    const int last = first + layout.fields;
-    if (!entry.gps || !takePlainLine(c, layout, entry)) {
+  if (!entry.read) {
+    // Every system shares the types, so their lines.
+    const std::size_t lines = (c.r.header.types.size() + kFieldsPerLine - 1) / kFieldsPerLine;
+    for (std::size_t k = 0; k < lines; ++k) {
       std::string_view line;
       if (!readLineInside(c, line, "observacoes de um satelite", true)) return false;
-      for (int type = first; entry.gps && type < last; ++type) {
+    }
+    return true;
+  }
+  int first = 0;
+  for (const LineLayout& layout : c.r.systems[entry.systemIndex].lineLayouts) {
+    const int last = first + layout.fields;
+    if (!takePlainLine(c, layout, entry)) {
+      std::string_view line;
+      if (!readLineInside(c, line, "observacoes de um satelite", true)) return false;
+      for (int type = first; type < last; ++type) {
         const std::size_t start = kFieldWidth * static_cast<std::size_t>(type - first);
         if (!takeField(c, line, start, type, entry)) return false;
       }
@@ -110,14 +119,14 @@ bool readRinex2Epoch(Reading& c, std::string_view line, bool& observations) {
     const int firstColumn = 33 + 3 * onLine;
     ObservedSatellite& entry = e.satellites[static_cast<std::size_t>(k)];
     if (readPlainListEntry(line, firstColumn, entry)) {
-      startEntry(entry);
+      startEntry(entry, c.r.systemsRead);
     } else if (!readUnusualListEntry(c, line, firstColumn, entry)) {
       return false;
     }
   }
   static_assert(kFieldsPerLine == 5, "takePlainLine makes five moves");
   if (e.flag == 6) {
-    for (ObservedSatellite& entry : e.satellites) entry.gps = false;
+    for (ObservedSatellite& entry : e.satellites) entry.gps = entry.read = false;
   }
   for (ObservedSatellite& entry : e.satellites) {
     if (!readRinex2Data(c, entry)) return false;

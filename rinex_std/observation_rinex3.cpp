@@ -14,8 +14,8 @@ namespace {
 // stops short, in a copy padded as takePlainLine pads one), its slots' fields copied whole.
 // False leaves the line to the reading field by field.
 bool takePlainRow(Reading& c, std::string_view line, ObservedSatellite& entry) {
-  ObservationReader& r = c.r;
-  const std::size_t types = r.header.types.size();
+  SystemChoice& r = c.r.systems[entry.systemIndex];
+  const std::size_t types = r.slotOfColumn.size();
   const std::size_t width = kFieldWidth * types;
   const char* fields = line.data() + 3;
   if (line.size() <= 3 + width) {
@@ -55,17 +55,17 @@ bool readRinex3Epoch(Reading& c, std::string_view line, bool& observations) {
   static constexpr int kColumns[6] = {3, 8, 11, 14, 17, 19};
   if (!readStamp(c, line, kColumns, 4) || !readClock(c, column(line, 42, 15))) return false;
   e.satellites.resize(static_cast<std::size_t>(count));
-  const int types = static_cast<int>(c.r.header.types.size());
   for (ObservedSatellite& entry : e.satellites) {
     if (!readLineInside(c, line, "observacoes da epoca", true)) return false;
     if (readPlainListEntry(line, 1, entry)) {
-      startEntry(entry);
+      startEntry(entry, c.r.systemsRead);
     } else if (!readUnusualListEntry(c, line, 1, entry)) {
       // An epoch shorter than its count: the line is the next epoch's, read next.
       if (!line.empty() && line[0] == '>') c.r.pendingLine.assign(line);
       return false;
     }
-    if (e.flag == 6 || !entry.gps || takePlainRow(c, line, entry)) continue;
+    if (e.flag == 6 || !entry.read || takePlainRow(c, line, entry)) continue;
+    const int types = static_cast<int>(c.r.systems[entry.systemIndex].slotOfColumn.size());
     for (int type = 0; type < types; ++type) {
       if (!takeField(c, line, 3 + kFieldWidth * static_cast<std::size_t>(type), type, entry)) {
         return false;

@@ -64,3 +64,111 @@ int findCodeColumn(std::string_view code, const std::vector<std::string>& types,
   }
   return -1;
 }
+
+namespace {
+
+struct SystemLists {
+  std::array<const char*, 4> codes3;
+  std::array<const char*, 2> codes2;
+  std::array<const char*, 3> second3;
+  std::array<const char*, 3> fallback3;
+  const char* second2;
+  const char* fallback2;
+};
+
+// By GnssSystem; GPS's row is never used.
+constexpr SystemLists kSystemLists[kSystemCount] = {
+    {{nullptr}, {nullptr}, {nullptr}, {nullptr}, nullptr, nullptr},
+    {{"C1C", "C1P", nullptr}, {"C1", "P1"}, {"C2P", nullptr}, {"C2C", nullptr}, "P2", "C2"},
+    {{"C1C", "C1X", "C1B", nullptr},
+     {"C1", nullptr},
+     {"C5Q", "C5X", "C5I"},
+     {nullptr},
+     "C5",
+     nullptr},
+    {{"C2I", "C2X", nullptr}, {nullptr}, {"C6I", "C6X", nullptr}, {nullptr}, nullptr, nullptr},
+    {{"C1C", "C1X", nullptr},
+     {"C1", nullptr},
+     {"C2L", "C2X", "C2S"},
+     {"C5Q", "C5X", "C5I"},
+     "C2",
+     "C5"},
+    {{"C5A", "C5X", nullptr}, {"C5", nullptr}, {nullptr}, {nullptr}, nullptr, nullptr},
+    {{"C1C", nullptr}, {"C1", nullptr}, {"C5I", "C5Q", "C5X"}, {nullptr}, "C5", nullptr},
+};
+
+template <std::size_t N>
+int firstOf(const std::vector<std::string>& types, const std::array<const char*, N>& list) {
+  for (const char* type : list) {
+    if (type == nullptr) break;
+    const int column = indexOf(types, type);
+    if (column >= 0) return column;
+  }
+  return -1;
+}
+
+int namedColumn(std::string_view code, const std::vector<std::string>& types, bool rinex3) {
+  if (!rinex3) {
+    if (code.size() == 2) return indexOf(types, code);
+    if (code.size() != 3) return -1;
+    // A RINEX 3 name in a RINEX 2 file: its precision form first (C1P as P1), then C.
+    if (isPrecisionAttribute(code[2])) {
+      const int column = indexOf(types, std::string{'P', code[1]});
+      if (column >= 0) return column;
+    }
+    return indexOf(types, std::string{'C', code[1]});
+  }
+  if (code.size() == 3) return indexOf(types, code);
+  if (code.size() != 2) return -1;
+  for (std::size_t k = 0; k < types.size(); ++k) {
+    const std::string& type = types[k];
+    if (type.size() != 3 || type[0] != 'C' || type[1] != code[1]) continue;
+    if (code[0] == 'C' || (code[0] == 'P' && type[2] == 'P')) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+}  // namespace
+
+SystemCodes findSystemCodes(GnssSystem system, std::string_view code,
+                            const std::vector<std::string>& types, bool rinex3, bool beidouBand1) {
+  const SystemLists& lists = kSystemLists[static_cast<int>(system)];
+  SystemCodes found;
+  if (!code.empty()) {
+    found.code = namedColumn(code, types, rinex3);
+    // B1I named as 3.03 writes it, in a file that writes it as 3.02 did.
+    if (found.code < 0 && rinex3 && beidouBand1 && system == GnssSystem::beidou &&
+        code.size() == 3 && code[1] == '2') {
+      found.code = indexOf(types, std::string{code[0], '1', code[2]});
+    }
+  } else if (rinex3) {
+    found.code = firstOf(types, lists.codes3);
+    if (found.code < 0 && beidouBand1 && system == GnssSystem::beidou) {
+      found.code = firstOf(types, std::array<const char*, 2>{"C1I", "C1X"});
+    }
+  } else {
+    found.code = firstOf(types, lists.codes2);
+  }
+  if (rinex3) {
+    found.second = firstOf(types, lists.second3);
+    found.fallback = firstOf(types, lists.fallback3);
+  } else {
+    if (lists.second2 != nullptr) found.second = indexOf(types, lists.second2);
+    if (lists.fallback2 != nullptr) found.fallback = indexOf(types, lists.fallback2);
+  }
+  // A second code that is the code itself gives nothing.
+  if (found.fallback == found.code) found.fallback = -1;
+  if (found.second == found.code) found.second = -1;
+  if (found.second < 0) {
+    found.second = found.fallback;
+    found.fallback = -1;
+  }
+  return found;
+}
+
+char bandOfType(GnssSystem system, std::string_view type, bool beidouBand1) {
+  if (type.size() < 2) return '1';
+  // RINEX 3.02 wrote BeiDou B1I in band 1; 3.03 and later in band 2, which the model takes.
+  if (system == GnssSystem::beidou && beidouBand1 && type[1] == '1') return '2';
+  return type[1];
+}
