@@ -66,6 +66,24 @@ Motion advanced(const Motion& m, const Motion& d, double h) {
   return out;
 }
 
+// The motion span seconds on, by 4th-order Runge-Kutta in steps of at most
+// kMaxIntegrationStep.
+Motion integrated(Motion m, double span, const double* acceleration) {
+  const int steps = static_cast<int>(std::ceil(std::fabs(span) / kMaxIntegrationStep));
+  const double h = steps > 0 ? span / steps : 0.0;
+  for (int s = 0; s < steps; ++s) {
+    const Motion k1 = derivative(m, acceleration);
+    const Motion k2 = derivative(advanced(m, k1, h / 2.0), acceleration);
+    const Motion k3 = derivative(advanced(m, k2, h / 2.0), acceleration);
+    const Motion k4 = derivative(advanced(m, k3, h), acceleration);
+    for (int k = 0; k < 3; ++k) {
+      m.r[k] += h / 6.0 * (k1.r[k] + 2.0 * k2.r[k] + 2.0 * k3.r[k] + k4.r[k]);
+      m.v[k] += h / 6.0 * (k1.v[k] + 2.0 * k2.v[k] + 2.0 * k3.v[k] + k4.v[k]);
+    }
+  }
+  return m;
+}
+
 }  // namespace
 
 OrbitConstants orbitConstantsOf(GnssSystem system) { return kConstants[static_cast<int>(system)]; }
@@ -119,19 +137,18 @@ KeplerPosition computeKeplerPosition(const KeplerRecord& v, double tk, double to
   return out;
 }
 
-SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time) {
-  const OrbitConstants constants = orbitConstantsOf(record.satellite.system);
-  const double e = record.eccentricity;
+KeplerOrbit computeKeplerOrbit(const KeplerRecord& record, const GpsTime& time,
+                               const OrbitConstants& constants) {
   const double tk = computeGpsTimeDifference(time, record.toe);
   // The GEO elements are in a frame that does not turn with the Earth during tk: the
   // rotation is applied after the 5 degree tilt.
   const bool geo = isBeidouGeo(record.satellite);
   const KeplerPosition kepler =
       computeKeplerPosition(record, tk, toeOfSystemWeek(record), constants, geo);
-  const double sinE = std::sin(kepler.eccentricAnomaly);
-  SatelliteState state;
-  double* p = state.position;
+  KeplerOrbit orbit;
+  double* p = orbit.position;
   for (int k = 0; k < 3; ++k) p[k] = kepler.position[k];
+  orbit.eccentricAnomaly = kepler.eccentricAnomaly;
   if (geo) {
     const double cosT = std::cos(kBeidouGeoTilt);
     const double sinT = std::sin(kBeidouGeoTilt);
@@ -145,9 +162,18 @@ SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& tim
     p[1] = -sinA * gx + cosA * gy;
     p[2] = gz;
   }
+  return orbit;
+}
+
+SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& time) {
+  const OrbitConstants constants = orbitConstantsOf(record.satellite.system);
+  const KeplerOrbit orbit = computeKeplerOrbit(record, time, constants);
+  SatelliteState state;
+  for (int k = 0; k < 3; ++k) state.position[k] = orbit.position[k];
+  const double sinE = std::sin(orbit.eccentricAnomaly);
   const double dt = computeGpsTimeDifference(time, record.toc);
-  const double relativity =
-      -2.0 * std::sqrt(constants.gm) / (kLightSpeed * kLightSpeed) * e * record.sqrtA * sinE;
+  const double relativity = -2.0 * std::sqrt(constants.gm) / (kLightSpeed * kLightSpeed) *
+                            record.eccentricity * record.sqrtA * sinE;
   state.clock = record.af0 + record.af1 * dt + record.af2 * dt * dt + relativity;
   return state;
 }
@@ -161,6 +187,7 @@ bool computeStateVectorState(const StateVectorRecord& record, const GpsTime& tim
     for (int k = 0; k < 3; ++k) {
       state.position[k] = record.position[k] + record.velocity[k] * span +
                           0.5 * record.acceleration[k] * span * span;
+      state.velocity[k] = record.velocity[k] + record.acceleration[k] * span;
     }
     return true;
   }
@@ -169,18 +196,56 @@ bool computeStateVectorState(const StateVectorRecord& record, const GpsTime& tim
     m.r[k] = record.position[k];
     m.v[k] = record.velocity[k];
   }
-  const int steps = static_cast<int>(std::ceil(std::fabs(span) / kMaxIntegrationStep));
-  const double h = steps > 0 ? span / steps : 0.0;
-  for (int s = 0; s < steps; ++s) {
-    const Motion k1 = derivative(m, record.acceleration);
-    const Motion k2 = derivative(advanced(m, k1, h / 2.0), record.acceleration);
-    const Motion k3 = derivative(advanced(m, k2, h / 2.0), record.acceleration);
-    const Motion k4 = derivative(advanced(m, k3, h), record.acceleration);
-    for (int k = 0; k < 3; ++k) {
-      m.r[k] += h / 6.0 * (k1.r[k] + 2.0 * k2.r[k] + 2.0 * k3.r[k] + k4.r[k]);
-      m.v[k] += h / 6.0 * (k1.v[k] + 2.0 * k2.v[k] + 2.0 * k3.v[k] + k4.v[k]);
+  m = integrated(m, span, record.acceleration);
+  for (int k = 0; k < 3; ++k) {
+    state.position[k] = m.r[k];
+    state.velocity[k] = m.v[k];
+  }
+  return true;
+}
+
+void computeStateVectorNodes(const StateVectorRecord& record, StateVectorNodes& nodes) {
+  constexpr int kMiddle = kStateVectorNodes / 2;
+  Motion start;
+  for (int k = 0; k < 3; ++k) {
+    start.r[k] = record.position[k];
+    start.v[k] = record.velocity[k];
+  }
+  for (const int direction : {1, -1}) {
+    Motion m = start;
+    for (int n = 0; n <= kMiddle; ++n) {
+      if (n > 0) m = integrated(m, direction * kNodeSpacing, record.acceleration);
+      double* node = nodes.motion[kMiddle + direction * n];
+      for (int k = 0; k < 3; ++k) {
+        node[k] = m.r[k];
+        node[3 + k] = m.v[k];
+      }
     }
   }
-  for (int k = 0; k < 3; ++k) state.position[k] = m.r[k];
+}
+
+bool computeStateVectorState(const StateVectorRecord& record, const StateVectorNodes& nodes,
+                             const GpsTime& time, SatelliteState& state) {
+  if (record.satellite.system != GnssSystem::glonass) {
+    return computeStateVectorState(record, time, state);
+  }
+  const double span = computeGpsTimeDifference(time, record.time);
+  if (!(std::fabs(span) <= kMaxStateVectorSpan)) return false;
+  state.clock = record.clockBias + record.frequencyBias * span;
+  constexpr int kMiddle = kStateVectorNodes / 2;
+  int n = static_cast<int>(std::lround(span / kNodeSpacing));
+  if (n < -kMiddle) n = -kMiddle;
+  if (n > kMiddle) n = kMiddle;
+  const double* node = nodes.motion[kMiddle + n];
+  Motion m;
+  for (int k = 0; k < 3; ++k) {
+    m.r[k] = node[k];
+    m.v[k] = node[3 + k];
+  }
+  m = integrated(m, span - n * kNodeSpacing, record.acceleration);
+  for (int k = 0; k < 3; ++k) {
+    state.position[k] = m.r[k];
+    state.velocity[k] = m.v[k];
+  }
   return true;
 }

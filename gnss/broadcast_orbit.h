@@ -43,7 +43,18 @@ KeplerPosition computeKeplerPosition(const KeplerRecord& record, double tk, doub
 struct SatelliteState {
   double position[3] = {0.0, 0.0, 0.0};  // m, Earth-fixed
   double clock = 0.0;                    // s, satellite clock ahead of system time
+  double velocity[3] = {0.0, 0.0, 0.0};  // m/s, Earth-fixed; state vectors only
 };
+
+// Keplerian record: the Earth-fixed position at the time by the given constants (toe counted
+// in the system's own week, BeiDou's GEO satellites by their own rotation), and the eccentric
+// anomaly that took, for the relativistic clock term.
+struct KeplerOrbit {
+  double position[3];       // m, Earth-fixed
+  double eccentricAnomaly;  // rad
+};
+KeplerOrbit computeKeplerOrbit(const KeplerRecord& record, const GpsTime& time,
+                               const OrbitConstants& constants);
 
 // Keplerian record: position at the time, and the clock polynomial about toc with the
 // relativistic term of the eccentric orbit (group delays are left to the caller).
@@ -53,6 +64,17 @@ SatelliteState computeKeplerState(const KeplerRecord& record, const GpsTime& tim
 // the longest Runge-Kutta step.
 constexpr double kMaxStateVectorSpan = 900.0;  // s
 constexpr double kMaxIntegrationStep = 60.0;   // s
+
+// A GLONASS record's motion integrated once at every kNodeSpacing s of t_b across
+// kMaxStateVectorSpan either side, so that a time is reached from the node nearest it by one
+// short step rather than from t_b: a day's epochs integrate each record once.
+// (StateVectorNodes is beside the records.)
+constexpr double kNodeSpacing = 60.0;  // s
+void computeStateVectorNodes(const StateVectorRecord& record, StateVectorNodes& nodes);
+
+// computeStateVectorState from the nodes of a GLONASS record (for SBAS the same as without).
+bool computeStateVectorState(const StateVectorRecord& record, const StateVectorNodes& nodes,
+                             const GpsTime& time, SatelliteState& state);
 
 // State-vector record: GLONASS integrated with J2 and the message's luni-solar acceleration
 // by 4th-order Runge-Kutta, clock -tau_n + gamma_n (t - t_b); SBAS by its quadratic, clock

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "gnss/broadcast_orbit.h"
 
 namespace {
 
 constexpr double kHalfWeekSeconds = kWeekSeconds / 2.0;
+constexpr double kBeidouSecondsBehindGps = 14.0;  // s, BDT = GPS time - 14 s
 
 // Windows of the choice, one per system in GnssSystem order.
 constexpr RecordRule kRecordRules[kSystemCount] = {
@@ -77,7 +81,63 @@ bool isUsableKeplerRecord(const KeplerRecord& r) {
   for (const double value : values) {
     if (!std::isfinite(value)) return false;
   }
-  return r.sqrtA > 0.0 && r.eccentricity >= 0.0 && r.eccentricity < 1.0 && r.health == 0.0;
+  if (!(r.sqrtA > 0.0 && r.eccentricity >= 0.0 && r.eccentricity < 1.0)) return false;
+  if (r.satellite.system != GnssSystem::galileo) return r.health == 0.0;
+  if (!(r.health >= 0.0 && r.health < 65536.0)) return false;
+  const unsigned bits = static_cast<unsigned>(r.health);
+  return static_cast<double>(bits) == r.health &&
+         (bits & galileoHealthMask(galileoMessageOf(r))) == 0u;
+}
+
+GalileoMessage galileoMessageOf(const KeplerRecord& r) {
+  const double source = r.codesOnL2;
+  if (!(source >= 0.0 && source < 65536.0)) return GalileoMessage::unknown;
+  const unsigned bits = static_cast<unsigned>(source);
+  if (bits & 0x5u) return GalileoMessage::inav;
+  if (bits & 0x2u) return GalileoMessage::fnav;
+  return GalileoMessage::unknown;
+}
+
+unsigned galileoHealthMask(GalileoMessage message) {
+  switch (message) {
+    case GalileoMessage::inav:
+      return 0x187u;  // bits 0, 1, 2, 7, 8
+    case GalileoMessage::fnav:
+      return 0x38u;  // bits 3, 4, 5
+    case GalileoMessage::unknown:
+      break;
+  }
+  return 0x1FFu;
+}
+
+double groupDelayOf(const KeplerRecord& r) { return std::isfinite(r.tgd) ? r.tgd : 0.0; }
+
+double secondGroupDelayOf(const KeplerRecord& r) {
+  const GnssSystem system = r.satellite.system;
+  if (system != GnssSystem::galileo && system != GnssSystem::beidou) return 0.0;
+  return std::isfinite(r.iodc) ? r.iodc : 0.0;
+}
+
+double transmissionSecondsOf(const KeplerRecord& r) {
+  double sent = r.transmissionTime;
+  if (!std::isfinite(sent)) return std::numeric_limits<double>::quiet_NaN();
+  if (r.satellite.system == GnssSystem::beidou) sent += kBeidouSecondsBehindGps;
+  const double toe = computeGpsSeconds(r.toe);
+  double seconds = static_cast<double>(r.toe.week) * kWeekSeconds + sent;
+  if (seconds - toe > kHalfWeekSeconds) seconds -= kWeekSeconds;
+  if (seconds - toe < -kHalfWeekSeconds) seconds += kWeekSeconds;
+  if (!(std::fabs(seconds - toe) <= kDaySeconds)) return std::numeric_limits<double>::quiet_NaN();
+  return seconds;
+}
+
+bool isUsableStateVector(const StateVectorRecord& r) {
+  const double values[] = {r.clockBias,       r.frequencyBias,   r.position[0],    r.position[1],
+                           r.position[2],     r.velocity[0],     r.velocity[1],    r.velocity[2],
+                           r.acceleration[0], r.acceleration[1], r.acceleration[2]};
+  for (const double value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return r.health == 0.0;
 }
 
 void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index) {
@@ -106,19 +166,103 @@ void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index) 
   index.first.assign(kSatelliteIndexCount + 1, 0);
   for (const int k : index.records) ++index.first[satelliteOf[k] + 1];
   for (int s = 1; s <= kSatelliteIndexCount; ++s) index.first[s] += index.first[s - 1];
+  index.sentSeconds.clear();
+  for (const int k : index.records) index.sentSeconds.push_back(transmissionSecondsOf(records[k]));
+
+  index.vectors.clear();
+  index.vectorSeconds.clear();
+  std::vector<int> vectorSatellite(store.stateVectors.size(), -1);
+  for (std::size_t k = 0; k < store.stateVectors.size(); ++k) {
+    const StateVectorRecord& record = store.stateVectors[k];
+    const int satellite = satelliteIndex(record.satellite);
+    if (satellite < 0 || !isUsableStateVector(record)) continue;
+    vectorSatellite[k] = satellite;
+    index.vectors.push_back(static_cast<int>(k));
+  }
+  const std::vector<StateVectorRecord>& vectors = store.stateVectors;
+  std::sort(index.vectors.begin(), index.vectors.end(), [&](int a, int b) {
+    if (vectorSatellite[a] != vectorSatellite[b]) return vectorSatellite[a] < vectorSatellite[b];
+    const double ta = computeGpsSeconds(vectors[a].time);
+    const double tb = computeGpsSeconds(vectors[b].time);
+    if (ta != tb) return ta < tb;
+    return a < b;
+  });
+  for (const int k : index.vectors)
+    index.vectorSeconds.push_back(computeGpsSeconds(vectors[k].time));
+  index.vectorNodes.resize(index.vectors.size());
+  for (std::size_t k = 0; k < index.vectors.size(); ++k) {
+    const StateVectorRecord& record = vectors[static_cast<std::size_t>(index.vectors[k])];
+    if (record.satellite.system == GnssSystem::glonass) {
+      computeStateVectorNodes(record, index.vectorNodes[k]);
+    }
+  }
+  index.vectorFirst.assign(kSatelliteIndexCount + 1, 0);
+  for (const int k : index.vectors) ++index.vectorFirst[vectorSatellite[k] + 1];
+  for (int s = 1; s <= kSatelliteIndexCount; ++s) index.vectorFirst[s] += index.vectorFirst[s - 1];
 }
 
-int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time) {
+int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time,
+                       GalileoMessage preferred) {
   const int s = satelliteIndex(satellite);
   if (s < 0 || index.first.empty()) return -1;
   const double t = computeGpsSeconds(time);
+  const double window = recordRuleOf(satellite.system).window;
+  // Only the records whose toe is within the window can be chosen: from the first of them
+  // to the last.
+  const auto begin = index.toeSeconds.begin();
+  const int from = static_cast<int>(
+      std::lower_bound(begin + index.first[s], begin + index.first[s + 1], t - window) - begin);
+  const int to = static_cast<int>(
+      std::upper_bound(begin + from, begin + index.first[s + 1], t + window) - begin);
+  if (satellite.system == GnssSystem::gps) {
+    int chosen = -1;
+    double best = window;
+    for (int k = from; k < to; ++k) {
+      const double distance = std::fabs(index.toeSeconds[k] - t);
+      if (distance <= best) {
+        best = distance;
+        chosen = index.records[k];
+      }
+    }
+    return chosen;
+  }
+  // Ranked by the message (Galileo), then whether it was sent by the time, then the distance.
+  const bool galileo = satellite.system == GnssSystem::galileo;
   int chosen = -1;
-  double best = recordRuleOf(satellite.system).window;
-  for (int k = index.first[s]; k < index.first[s + 1]; ++k) {
+  int bestRank = 4;
+  double best = window;
+  for (int k = from; k < to; ++k) {
     const double distance = std::fabs(index.toeSeconds[k] - t);
+    if (!(distance <= window)) continue;
+    const int record = index.records[k];
+    int rank = 0;
+    if (galileo) {
+      const GalileoMessage message = galileoMessageOf(index.store->kepler[record]);
+      if (message != preferred && message != GalileoMessage::unknown) rank += 2;
+    }
+    if (index.sentSeconds[k] > t) rank += 1;
+    if (rank < bestRank || (rank == bestRank && distance <= best)) {
+      bestRank = rank;
+      best = distance;
+      chosen = record;
+    }
+  }
+  return chosen;
+}
+
+int chooseStateVector(const NavigationIndex& index, SatelliteId satellite, const GpsTime& time,
+                      int* slot) {
+  const int s = satelliteIndex(satellite);
+  if (s < 0 || index.vectorFirst.empty()) return -1;
+  const double t = computeGpsSeconds(time);
+  int chosen = -1;
+  double best = std::min(recordRuleOf(satellite.system).window, kMaxStateVectorSpan);
+  for (int k = index.vectorFirst[s]; k < index.vectorFirst[s + 1]; ++k) {
+    const double distance = std::fabs(index.vectorSeconds[k] - t);
     if (distance <= best) {
       best = distance;
-      chosen = index.records[k];
+      chosen = index.vectors[k];
+      if (slot != nullptr) *slot = k;
     }
   }
   return chosen;

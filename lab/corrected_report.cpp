@@ -16,6 +16,8 @@ const char* useName(SatelliteUse use) {
       return "abaixo da mascara";
     case SatelliteUse::excluded:
       return "excluido (residuo)";
+    case SatelliteUse::loneSystem:
+      return "unico do sistema";
   }
   return "";
 }

@@ -47,11 +47,26 @@ bool parseEffectList(const std::string& text, unsigned& effects, std::string& me
   return true;
 }
 
+unsigned resolveCorrectedSystems(unsigned asked, const NavigationStore& store, unsigned observed) {
+  if (asked != 0) return asked & kSolvableSystems;
+  unsigned stored = 0;
+  for (const KeplerRecord& r : store.kepler) stored |= systemBit(r.satellite.system);
+  for (const StateVectorRecord& r : store.stateVectors) stored |= systemBit(r.satellite.system);
+  return stored & observed & kSolvableSystems;
+}
+
+bool needsEverySystem(const CorrectedSettings& settings) {
+  return settings.systems == 0 || (settings.systems & ~systemBit(GnssSystem::gps)) != 0;
+}
+
 void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
                        const IonosphereCoefficients& coefficients,
-                       const CorrectedSettings& settings, CorrectedRun& run) {
+                       const CorrectedSettings& settings, CorrectedRun& run,
+                       const IonosphereCoefficients& beidou) {
   buildNavigationIndex(store, run.index);
   run.options = CorrectedOptions{};
+  run.options.systems = resolveCorrectedSystems(settings.systems, store);
+  run.options.beidouCoefficients = beidou;
   run.options.effects = settings.effects;
   run.options.ionosphere = settings.ionosphere;
   run.options.coefficients = coefficients;
@@ -90,13 +105,21 @@ EpochResult toEpochResult(const CorrectedOutcome& o) {
   r.sigma = o.sigma;
   r.iterations = o.iterations;
   r.rejection = o.rejection;
+  r.unknowns = o.unknowns;
+  for (int k = 0; k < kSystemCount; ++k) {
+    r.usedBySystem[k] = o.systems[k].used;
+    r.rmsBySystem[k] = o.systems[k].residualRms;
+  }
   return r;
 }
 
 const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch& screened,
                                     ScreenCounts& counts) {
   const std::size_t n = in.satellites.size();
-  auto repeated = [&in, n](std::size_t i) {
+  // How often each satellite is listed, by satelliteIndex (a number out of range by a slot
+  // of its own, compared one by one).
+  thread_local std::vector<unsigned char> listed(kSatelliteIndexCount, 0);
+  auto repeatedOutOfRange = [&in, n](std::size_t i) {
     for (std::size_t j = 0; j < n; ++j) {
       const SatelliteId& a = in.satellites[j].satellite;
       const SatelliteId& b = in.satellites[i].satellite;
@@ -104,26 +127,39 @@ const MeasurementEpoch& screenEpoch(const MeasurementEpoch& in, MeasurementEpoch
     }
     return false;
   };
+  for (std::size_t i = 0; i < n; ++i) {
+    const int at = satelliteIndex(in.satellites[i].satellite);
+    if (at >= 0 && listed[static_cast<std::size_t>(at)] < 2) ++listed[static_cast<std::size_t>(at)];
+  }
+  auto repeated = [&](std::size_t i) {
+    const int at = satelliteIndex(in.satellites[i].satellite);
+    return at >= 0 ? listed[static_cast<std::size_t>(at)] > 1 : repeatedOutOfRange(i);
+  };
   auto keep = [&](std::size_t i) {
     return isPossiblePseudorange(in.satellites[i].code) && !repeated(i);
   };
   bool all = true;
   for (std::size_t i = 0; i < n && all; ++i) all = keep(i);
-  if (all) return in;
-  screened.time = in.time;
-  screened.calendar = in.calendar;
-  screened.flag = in.flag;
-  screened.satellites.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!isPossiblePseudorange(in.satellites[i].code)) {
-      ++counts.impossibleCodes;
-    } else if (repeated(i)) {
-      ++counts.repeatedSatellites;
-    } else {
-      screened.satellites.push_back(in.satellites[i]);
+  if (!all) {
+    screened.time = in.time;
+    screened.calendar = in.calendar;
+    screened.flag = in.flag;
+    screened.satellites.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!isPossiblePseudorange(in.satellites[i].code)) {
+        ++counts.impossibleCodes;
+      } else if (repeated(i)) {
+        ++counts.repeatedSatellites;
+      } else {
+        screened.satellites.push_back(in.satellites[i]);
+      }
     }
   }
-  return screened;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int at = satelliteIndex(in.satellites[i].satellite);
+    if (at >= 0) listed[static_cast<std::size_t>(at)] = 0;
+  }
+  return all ? in : screened;
 }
 
 EpochResult solveCorrectedRunEpoch(CorrectedRun& run, const MeasurementEpoch& read,

@@ -52,11 +52,25 @@ struct CorrectedRun {
   MeasurementEpoch scratch;          // the last screened epoch
 };
 
-// Indexes the store (which must outlive the run) and sets the options; approx is the
-// header's position (m, ECEF), the first start when it is on the Earth.
+// The systems a run solves with (systemBit of each): those asked among kSolvableSystems, or
+// for asked 0 every solvable system that has records in the store and is among observed (the
+// observation file's systems; kAllSystems when they are not known, as a system without
+// satellites in an epoch adds nothing to its solution).
+unsigned resolveCorrectedSystems(unsigned asked, const NavigationStore& store,
+                                 unsigned observed = kAllSystems);
+
+// Whether the navigation files must be read for every system: the corrected model asks for
+// a system other than GPS, or for every system (settings.systems 0).
+bool needsEverySystem(const CorrectedSettings& settings);
+
+// Indexes the store (which must outlive the run) and sets the options, the systems by
+// resolveCorrectedSystems(settings.systems, store); approx is the header's position (m,
+// ECEF), the first start when it is on the Earth; beidou the BDS Klobuchar coefficients
+// (BDSA, BDSB) where a header gives them.
 void setUpCorrectedRun(const NavigationStore& store, const EcefPosition& approx,
                        const IonosphereCoefficients& coefficients,
-                       const CorrectedSettings& settings, CorrectedRun& run);
+                       const CorrectedSettings& settings, CorrectedRun& run,
+                       const IonosphereCoefficients& beidou = IonosphereCoefficients{});
 
 // Where the next epoch starts: the last solution, else the header position when it is
 // plausible, else the centre of the Earth; and the clock (m) with it.

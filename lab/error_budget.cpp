@@ -80,7 +80,7 @@ void addBudgetEpoch(ErrorBudget& budget, const CorrectedRun& run, TeachingRun& t
   MeasurementEpoch screened;
   ScreenCounts ignored;
   prepareEpoch(screenEpoch(epoch, screened, ignored), run.index, kGpsOrbit | kTeachingOrbit,
-               prepared);
+               prepared, run.options.systems);
   const EcefPosition start = startOf(run);
   const double startClock = startClockOf(run);
   const double time = computeGpsSeconds(epoch.time);

@@ -116,7 +116,7 @@ struct LabInputs {
 
 // Reads every navigation file, into the teaching table too when teaching.
 int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore* teaching,
-                        std::FILE* err) {
+                        bool everySystem, std::FILE* err) {
   if (teaching != nullptr) teaching->ephemerisCount = 0;
   for (const std::string& path : options.navigationPaths) {
     FilePointer file = openInput(path, err);
@@ -126,7 +126,7 @@ int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore*
     LineReader reader = makeLineReader(file.get(), InputChoice{InputRole::navigation, {}});
     ConversionError error;
     NavigationFileWarnings warnings;
-    if (!loadNavigationFile(reader, inputs.navigation, teaching, error, &warnings)) {
+    if (!loadNavigationFile(reader, inputs.navigation, teaching, error, &warnings, everySystem)) {
       return refuse(err, path, error);
     }
     printWarnings(err, path, warnings.warnings, warnings.count);
@@ -144,8 +144,10 @@ int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore*
 int openInputs(const LabOptions& options, const PositioningModel& model, LabInputs& inputs,
                ModelRuns& runs, std::FILE* err) {
   const bool teaching = model.teaching || options.budget;
-  int status =
-      loadNavigationFiles(options, inputs, teaching ? runs.teaching.store.get() : nullptr, err);
+  const bool everySystem =
+      (model.corrected || options.budget) && needsEverySystem(options.corrected);
+  int status = loadNavigationFiles(options, inputs, teaching ? runs.teaching.store.get() : nullptr,
+                                   everySystem, err);
   if (status != kExitSuccess) return status;
   // The teaching model takes every record as its table has it: only the corrected model's
   // store loses the impossible ones.
@@ -191,7 +193,7 @@ void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& ru
                                                   ? inputs.navigation.ionosphere
                                                   : defaultIonosphereCoefficients();
   setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]}, coefficients,
-                    options.corrected, runs.corrected);
+                    options.corrected, runs.corrected, inputs.navigation.beidouIonosphere);
 }
 
 Reference referenceOf(const LabOptions& options, const EpochSource& source) {

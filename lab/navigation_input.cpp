@@ -1,5 +1,6 @@
 #include "lab/navigation_input.h"
 
+#include "rinex_std/broadcast_records.h"
 #include "rinex_std/navigation_reader.h"
 
 namespace {
@@ -13,14 +14,27 @@ KeplerRecord keplerRecordOfNavigation(const NavigationRecord& record) {
 }  // namespace
 
 bool loadNavigationFile(LineReader& in, LabNavigation& navigation, DataStore* teaching,
-                        ConversionError& error, NavigationFileWarnings* warnings) {
+                        ConversionError& error, NavigationFileWarnings* warnings,
+                        bool everySystem) {
   NavigationReader reader;
+  reader.everySystem = everySystem;
   if (!openNavigation(in, reader, error)) return false;
   NavigationStore& store = navigation.store;
   const std::size_t before = store.kepler.size();
+  const std::size_t vectorsBefore = store.stateVectors.size();
   const int teachingBefore = teaching != nullptr ? teaching->ephemerisCount : 0;
   const long droppedBefore = navigation.teachingDropped;
   while (nextNavigationRecord(reader, error)) {
+    if (reader.record.system != 'G') {
+      // Only an every-system reader gives these: stored by their system's rules.
+      const std::string why = storeNavigationRecord(reader.record, store);
+      if (!why.empty()) {
+        addWarning(reader.warnings, reader.warningCount, reader.record.line,
+                   std::string("registro de ") + reader.record.system +
+                       std::to_string(reader.record.prn) + " deixado de fora: " + why);
+      }
+      continue;
+    }
     store.kepler.push_back(keplerRecordOfNavigation(reader.record));
     if (teaching == nullptr) continue;
     if (teaching->ephemerisCount < kMaxEphemerides) {
@@ -29,11 +43,22 @@ bool loadNavigationFile(LineReader& in, LabNavigation& navigation, DataStore* te
       ++navigation.teachingDropped;
     }
   }
-  if (error.message.empty() && reader.recordsRead == 0) {
-    error = ConversionError{0, "nenhum registro GPS no arquivo"};
+  // A file must give records of some system the model solves (SBAS's alone are not).
+  bool solvable = store.kepler.size() > before;
+  for (std::size_t k = vectorsBefore; k < store.stateVectors.size() && !solvable; ++k) {
+    solvable = store.stateVectors[k].satellite.system != GnssSystem::sbas;
+  }
+  if (error.message.empty() && (reader.recordsRead == 0 || !solvable)) {
+    const bool gpsFile = reader.header.fileSystem == 'G' &&
+                         (reader.header.system == 'G' || reader.header.system == ' ');
+    error = ConversionError{0, !everySystem || gpsFile
+                                   ? "nenhum registro GPS no arquivo"
+                                   : "nenhum registro GPS, GLONASS, Galileo, BeiDou ou QZSS "
+                                     "no arquivo"};
   }
   if (!error.message.empty()) {
     store.kepler.resize(before);
+    store.stateVectors.resize(vectorsBefore);
     if (teaching != nullptr) teaching->ephemerisCount = teachingBefore;
     navigation.teachingDropped = droppedBefore;
     return false;
@@ -44,6 +69,13 @@ bool loadNavigationFile(LineReader& in, LabNavigation& navigation, DataStore* te
     for (int k = 0; k < 4; ++k) {
       navigation.ionosphere.alpha[k] = header.ionAlpha[k];
       navigation.ionosphere.beta[k] = header.ionBeta[k];
+    }
+  }
+  if (!navigation.beidouIonosphere.present && header.hasBdsAlpha && header.hasBdsBeta) {
+    navigation.beidouIonosphere.present = true;
+    for (int k = 0; k < 4; ++k) {
+      navigation.beidouIonosphere.alpha[k] = header.bdsAlpha[k];
+      navigation.beidouIonosphere.beta[k] = header.bdsBeta[k];
     }
   }
   if (warnings != nullptr) {
@@ -73,6 +105,24 @@ void dropImpossibleRecords(LabNavigation& navigation, std::FILE* err) {
     }
   }
   records.resize(kept);
+  std::vector<StateVectorRecord>& vectors = navigation.store.stateVectors;
+  kept = 0;
+  for (std::size_t k = 0; k < vectors.size(); ++k) {
+    const char* why = findImpossibleStateVector(vectors[k]);
+    if (why == nullptr) {
+      vectors[kept++] = vectors[k];
+      continue;
+    }
+    if (++navigation.impossibleRecords <= kWarned) {
+      const StateVectorRecord& r = vectors[k];
+      std::fprintf(err,
+                   "tavorin-lab: aviso: o registro de navegacao de %c%02d (t_b semana %ld, "
+                   "%.0f s) fica de fora: %s\n",
+                   systemLetter(r.satellite.system), r.satellite.number,
+                   static_cast<long>(r.time.week), r.time.secondsOfWeek, why);
+    }
+  }
+  vectors.resize(kept);
   if (navigation.impossibleRecords > kWarned) {
     std::fprintf(err, "tavorin-lab: aviso: e mais %ld registros impossiveis ficam de fora\n",
                  navigation.impossibleRecords - kWarned);

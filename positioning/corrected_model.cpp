@@ -16,10 +16,14 @@ const double kFreeZenithVariance = computeRangeVariance(kPi / 2.0, 2.0, 0.0, tru
 constexpr double kLowestHeight = -5000.0;    // m
 constexpr double kHighestHeight = 100000.0;  // m
 
-// Solves the symmetric 4 x 4 system n x = u by Cholesky; false when not positive definite.
-bool solveNormal(const double n[4][4], const double u[4], double x[4]) {
-  double l[4][4] = {};
-  for (int i = 0; i < 4; ++i) {
+// 3 coordinates and one clock per system.
+constexpr int kMaxUnknowns = 3 + kSystemCount;
+
+// The Cholesky factor l (lower) of a symmetric size x size matrix; false when it is not
+// positive definite.
+bool factorNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size,
+                  double l[kMaxUnknowns][kMaxUnknowns]) {
+  for (int i = 0; i < size; ++i) {
     for (int j = 0; j <= i; ++j) {
       double sum = n[i][j];
       for (int k = 0; k < j; ++k) sum -= l[i][k] * l[j][k];
@@ -31,28 +35,44 @@ bool solveNormal(const double n[4][4], const double u[4], double x[4]) {
       }
     }
   }
-  double y[4];
-  for (int i = 0; i < 4; ++i) {
+  return true;
+}
+
+// x of l l^T x = u, by forward and back substitution.
+void substitute(const double l[kMaxUnknowns][kMaxUnknowns], int size, const double* u, double* x) {
+  double y[kMaxUnknowns];
+  for (int i = 0; i < size; ++i) {
     double sum = u[i];
     for (int k = 0; k < i; ++k) sum -= l[i][k] * y[k];
     y[i] = sum / l[i][i];
   }
-  for (int i = 3; i >= 0; --i) {
+  for (int i = size - 1; i >= 0; --i) {
     double sum = y[i];
-    for (int k = i + 1; k < 4; ++k) sum -= l[k][i] * x[k];
+    for (int k = i + 1; k < size; ++k) sum -= l[k][i] * x[k];
     x[i] = sum / l[i][i];
   }
+}
+
+// Solves the symmetric size x size system n x = u by Cholesky; false when not positive
+// definite.
+bool solveNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size, const double* u, double* x) {
+  double l[kMaxUnknowns][kMaxUnknowns];
+  if (!factorNormal(n, size, l)) return false;
+  substitute(l, size, u, x);
   return true;
 }
 
-// Inverse of a symmetric positive-definite 4 x 4 matrix, column by column.
-bool invertNormal(const double n[4][4], double inverse[4][4]) {
-  for (int c = 0; c < 4; ++c) {
-    const double unit[4] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0,
-                            c == 3 ? 1.0 : 0.0};
-    double column[4];
-    if (!solveNormal(n, unit, column)) return false;
-    for (int r = 0; r < 4; ++r) inverse[r][c] = column[r];
+// Inverse of a symmetric positive-definite matrix, column by column of one factor.
+bool invertNormal(const double n[kMaxUnknowns][kMaxUnknowns], int size,
+                  double inverse[kMaxUnknowns][kMaxUnknowns]) {
+  double l[kMaxUnknowns][kMaxUnknowns];
+  if (!factorNormal(n, size, l)) return false;
+  for (int c = 0; c < size; ++c) {
+    double unit[kMaxUnknowns];
+    for (int r = 0; r < size; ++r) unit[r] = r == c ? 1.0 : 0.0;
+    double column[kMaxUnknowns];
+    substitute(l, size, unit, column);
+    for (int r = 0; r < size; ++r) inverse[r][c] = column[r];
   }
   return true;
 }
@@ -60,15 +80,18 @@ bool invertNormal(const double n[4][4], double inverse[4][4]) {
 // One satellite's row of the linearised system at an iteration.
 struct Row {
   int slot;
-  double a[4];
+  int system;  // GnssSystem
+  double a[kMaxUnknowns];
   double misclosure;  // m
   double weight;
-  double variance;  // m^2, a priori, for the solution test
+  double variance;       // m^2, a priori, for the solution test
+  std::size_t detailAt;  // its row in the detail, where one is kept
 };
 
 struct Fit {
   std::vector<Row> rows;
   int count = 0;
+  int unknowns = 4;
 };
 
 // Critical values of the chi-square test by degrees of freedom, worked out once a
@@ -89,12 +112,12 @@ double chiSquareLimit(int degreesOfFreedom, double probability) {
 }
 
 // Residuals of the fit after the update.
-void computeResiduals(const Fit& fit, const double update[4], std::vector<double>& residual) {
+void computeResiduals(const Fit& fit, const double* update, std::vector<double>& residual) {
   residual.resize(static_cast<std::size_t>(fit.count));
   for (int k = 0; k < fit.count; ++k) {
     const Row& row = fit.rows[static_cast<std::size_t>(k)];
     double v = row.misclosure;
-    for (int r = 0; r < 4; ++r) v -= row.a[r] * update[r];
+    for (int r = 0; r < fit.unknowns; ++r) v -= row.a[r] * update[r];
     residual[static_cast<std::size_t>(k)] = v;
   }
 }
@@ -111,20 +134,21 @@ double chiSquareOf(const Fit& fit, const std::vector<double>& residual) {
 // Baarda's external reliability: the largest position shift that an error in one range, of
 // the size the test finds with 80% power at 0.1% (noncentrality 17.07), would leave
 // behind. Infinite when a range has no redundancy at all (the normal matrix singular too).
-double computeUndetectedShift(const Fit& fit, const double normal[4][4]) {
+double computeUndetectedShift(const Fit& fit, const double normal[kMaxUnknowns][kMaxUnknowns]) {
   constexpr double kNoncentrality = 17.07;
-  double inverse[4][4];
-  if (!invertNormal(normal, inverse)) return std::numeric_limits<double>::infinity();
+  const int size = fit.unknowns;
+  double inverse[kMaxUnknowns][kMaxUnknowns];
+  if (!invertNormal(normal, size, inverse)) return std::numeric_limits<double>::infinity();
   double largest = 0.0;
   for (int k = 0; k < fit.count; ++k) {
     const Row& row = fit.rows[static_cast<std::size_t>(k)];
-    double column[4];
-    for (int r = 0; r < 4; ++r) {
+    double column[kMaxUnknowns];
+    for (int r = 0; r < size; ++r) {
       column[r] = 0.0;
-      for (int c = 0; c < 4; ++c) column[r] += inverse[r][c] * row.a[c];
+      for (int c = 0; c < size; ++c) column[r] += inverse[r][c] * row.a[c];
     }
     double q = 0.0;
-    for (int r = 0; r < 4; ++r) q += row.a[r] * column[r];
+    for (int r = 0; r < size; ++r) q += row.a[r] * column[r];
     const double redundancy = 1.0 - row.weight * q;
     if (!(redundancy > 1e-12)) return std::numeric_limits<double>::infinity();
     const double bias = std::sqrt(row.variance * kNoncentrality / redundancy);  // m
@@ -134,6 +158,21 @@ double computeUndetectedShift(const Fit& fit, const double normal[4][4]) {
     if (shift > largest) largest = shift;
   }
   return largest;
+}
+
+// The satellites an epoch's clocks leave for the position: a system of one satellite adds a
+// clock and nothing else, so where several systems have satellites such a system is left
+// out. kept is how many satellites remain, systems how many clocks they need.
+void countClocks(const int* bySystem, int& kept, int& systems) {
+  int present = 0;
+  for (int k = 0; k < kSystemCount; ++k) present += bySystem[k] > 0 ? 1 : 0;
+  kept = 0;
+  systems = 0;
+  for (int k = 0; k < kSystemCount; ++k) {
+    if (bySystem[k] == 0 || (present > 1 && bySystem[k] == 1)) continue;
+    kept += bySystem[k];
+    ++systems;
+  }
 }
 
 void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const PreparedSatellite& s,
@@ -147,7 +186,154 @@ void addDetail(std::vector<SatelliteDetail>* detail, int iteration, const Prepar
   d.azimuth = kNaN;
   d.range = kNaN;
   d.residual = kNaN;
+  d.frequency = s.frequency / 1e6;
+  d.ionosphereScale = s.ionosphereScale;
   detail->push_back(d);
+}
+
+// The code's delay against the record's broadcast clock, in s, for a code of the band and
+// frequency given (f1 the frequency of the system's first reference signal): GPS and QZSS
+// TGD on L1 and gamma TGD on L2; Galileo's from its two BGDs (below); BeiDou TGD1
+// on B1I, TGD2 on B2I, nothing on B3I (its clock's reference); NavIC TGD on L5. 0 where the
+// record says nothing of the band.
+double codeDelayOf(const KeplerRecord& v, char band, double frequency) {
+  const double f = frequency;
+  switch (v.satellite.system) {
+    case GnssSystem::gps:
+    case GnssSystem::qzss:
+      if (band == '1') return groupDelayOf(v);
+      if (band == '2') return kGammaL2 * groupDelayOf(v);
+      return 0.0;
+    case GnssSystem::galileo: {
+      // BGD(E1,E5a) = (d1 - d5) / (1 - g15) and BGD(E1,E5b) = (d1 - d7) / (1 - g17), with d
+      // each signal's delay and g the squared frequency ratios to E1; against the I/NAV clock
+      // (E1/E5b's) E1 is BGD(E1,E5b) late, E5a that plus (g15 - 1) BGD(E1,E5a); against the
+      // F/NAV clock (E1/E5a's) E1 is BGD(E1,E5a) late. F/NAV gives no BGD(E1,E5b): taken as
+      // BGD(E1,E5a) where it is 0.
+      const bool fnav = galileoMessageOf(v) == GalileoMessage::fnav;
+      const double e5a = groupDelayOf(v);
+      double e5b = secondGroupDelayOf(v);
+      if (fnav && e5b == 0.0) e5b = e5a;
+      const double g = (kL1Frequency / f) * (kL1Frequency / f);
+      const double e1 = fnav ? e5a : e5b;
+      if (band == '1') return e1;
+      if (band == '5') return e1 + (g - 1.0) * e5a;
+      if (band == '7') return e1 + (g - 1.0) * e5b;
+      return 0.0;
+    }
+    case GnssSystem::beidou:
+      if (band == '2') return groupDelayOf(v);
+      if (band == '7') return secondGroupDelayOf(v);
+      return 0.0;
+    case GnssSystem::irnss:
+      if (band == '5') return groupDelayOf(v);
+      return 0.0;
+    case GnssSystem::glonass:
+    case GnssSystem::sbas:
+      break;
+  }
+  return 0.0;
+}
+
+// A clock difference between systems below which the satellite's move during it is left out:
+// 4 km/s for 100 ns is 0.4 mm.
+constexpr double kNegligibleOffset = 1e-7;  // s
+
+// The satellite's Earth-fixed velocity at its transmit time (m/s): the state vector's, or a
+// Keplerian record's over one second, which is wanted to far less than a millimetre a
+// millisecond; zero for GPS, which is never moved.
+EcefPosition velocityOf(const PreparedSatellite& s) {
+  if (std::isfinite(s.velocity.x)) return s.velocity;
+  if (s.record == nullptr) return {0.0, 0.0, 0.0};
+  const OrbitConstants own = orbitConstantsOf(s.satellite.system);
+  const KeplerOrbit now = computeKeplerOrbit(*s.record, s.transmit, own);
+  const KeplerOrbit after =
+      computeKeplerOrbit(*s.record, {s.transmit.week, s.transmit.secondsOfWeek + 1.0}, own);
+  return {after.position[0] - now.position[0], after.position[1] - now.position[1],
+          after.position[2] - now.position[2]};
+}
+
+// Where a system's Keplerian satellite differs from GPS's: the record (Galileo's message by
+// the code), the orbit by the system's constants, its group delays and accuracy.
+void prepareKepler(const SatelliteMeasurement& obs, const NavigationIndex& index,
+                   const GpsTime& time, unsigned orbits, PreparedSatellite& s) {
+  const GnssSystem system = obs.satellite.system;
+  const GalileoMessage preferred = system == GnssSystem::galileo && obs.codeBand == '5'
+                                       ? GalileoMessage::fnav
+                                       : GalileoMessage::inav;
+  const int chosen = chooseKeplerRecord(index, obs.satellite, time, preferred);
+  if (chosen < 0) {
+    s.use = SatelliteUse::noEphemeris;
+    return;
+  }
+  const KeplerRecord& v = index.store->kepler[static_cast<std::size_t>(chosen)];
+  GpsTime transmit = {time.week, time.secondsOfWeek - s.code / kGpsSpeedOfLight};
+  for (int pass = 0; pass < 2; ++pass) {
+    s.clockPolynomial =
+        computeClockPolynomial(v.af0, v.af1, v.af2, computeGpsTimeDifference(transmit, v.toc));
+    transmit.secondsOfWeek = time.secondsOfWeek - s.code / kGpsSpeedOfLight - s.clockPolynomial;
+  }
+  const OrbitConstants own = orbitConstantsOf(system);
+  double anomaly = 0.0;
+  if (orbits & kGpsOrbit) {
+    const KeplerOrbit orbit = computeKeplerOrbit(v, transmit, own);
+    s.gpsOrbit = {orbit.position[0], orbit.position[1], orbit.position[2]};
+    anomaly = orbit.eccentricAnomaly;
+  }
+  s.record = &v;
+  s.transmit = transmit;
+  s.relativity = -2.0 * std::sqrt(own.gm) / (kGpsSpeedOfLight * kGpsSpeedOfLight) * v.eccentricity *
+                 v.sqrtA * std::sin(anomaly);
+  s.frequency = computeCodeFrequency(system, obs.codeBand, 0);
+  const double second = computeCodeFrequency(system, obs.secondBand, 0);
+  s.groupDelay = codeDelayOf(v, obs.codeBand, s.frequency);
+  if (std::isfinite(s.ionosphereFree)) {
+    const double g = (s.frequency / second) * (s.frequency / second);
+    s.freeGroupDelay = (g * s.groupDelay - codeDelayOf(v, obs.secondBand, second)) / (g - 1.0);
+  }
+  s.accuracy = v.accuracy;
+  if (isBeidouGeo(obs.satellite) && !(v.accuracy >= kBeidouGeoAccuracy)) {
+    s.accuracy = kBeidouGeoAccuracy;
+  }
+}
+
+// A GLONASS satellite: its state vector integrated to the transmit time, the clock
+// -tau_n + gamma_n (t - t_b) (relativity is in it), the frequencies of its channel.
+void prepareStateVector(const SatelliteMeasurement& obs, const NavigationIndex& index,
+                        const GpsTime& time, PreparedSatellite& s) {
+  int slot = -1;
+  const int chosen = obs.satellite.system == GnssSystem::glonass
+                         ? chooseStateVector(index, obs.satellite, time, &slot)
+                         : -1;
+  if (chosen < 0) {
+    s.use = SatelliteUse::noEphemeris;
+    return;
+  }
+  const StateVectorRecord& r = index.store->stateVectors[static_cast<std::size_t>(chosen)];
+  GpsTime transmit = {time.week, time.secondsOfWeek - s.code / kGpsSpeedOfLight};
+  for (int pass = 0; pass < 2; ++pass) {
+    s.clockPolynomial = r.clockBias + r.frequencyBias * computeGpsTimeDifference(transmit, r.time);
+    transmit.secondsOfWeek = time.secondsOfWeek - s.code / kGpsSpeedOfLight - s.clockPolynomial;
+  }
+  SatelliteState state;
+  if (!computeStateVectorState(r, index.vectorNodes[static_cast<std::size_t>(slot)], transmit,
+                               state)) {
+    s.use = SatelliteUse::noEphemeris;
+    return;
+  }
+  s.gpsOrbit = s.teachingOrbit = {state.position[0], state.position[1], state.position[2]};
+  s.velocity = {state.velocity[0], state.velocity[1], state.velocity[2]};
+  s.relativity = 0.0;
+  s.groupDelay = 0.0;
+  s.accuracy = kGlonassAccuracy;
+  s.frequency = computeCodeFrequency(GnssSystem::glonass, obs.codeBand, r.frequencyChannel);
+  if (std::isfinite(s.ionosphereFree) || std::isfinite(obs.secondCode)) {
+    const double second =
+        computeCodeFrequency(GnssSystem::glonass, obs.secondBand, r.frequencyChannel);
+    s.ionosphereFree = obs.secondCode > 0.0
+                           ? computeIonosphereFreeCode(s.code, obs.secondCode, s.frequency, second)
+                           : kNaN;
+  }
 }
 
 }  // namespace
@@ -176,6 +362,31 @@ IonosphereCoefficients defaultIonosphereCoefficients() {
 
 const char* findImpossibleRecord(const KeplerRecord& r) {
   if (!isUsableKeplerRecord(r)) return nullptr;
+  const GnssSystem system = r.satellite.system;
+  if (system == GnssSystem::galileo || system == GnssSystem::beidou) {
+    const bool galileo = system == GnssSystem::galileo;
+    if (galileo && (r.sqrtA < 5000.0 || r.sqrtA > 5700.0))
+      return "raiz de A fora de 5000 a 5700 m^1/2 (Galileo)";
+    if (!galileo && (r.sqrtA < 5000.0 || r.sqrtA > 6700.0))
+      return "raiz de A fora de 5000 a 6700 m^1/2 (BeiDou)";
+    if (r.eccentricity >= (galileo ? 0.2 : 0.1))
+      return galileo ? "excentricidade de 0.2 ou mais" : "excentricidade de 0.1 ou mais";
+    // Galileo's af0 is broadcast in 31 bits of 2^-34 s (62.5 ms), BeiDou's in 24 of 2^-33.
+    if (galileo && std::fabs(r.af0) > 0.0625) return "af0 acima de 62.5 ms";
+    if (!galileo && std::fabs(r.af0) > 2e-3) return "af0 acima de 2 ms";
+    if (std::fabs(r.af1) > 1e-7) return "af1 acima de 1e-7 s/s";
+    if (std::fabs(r.af2) > 1e-12) return "af2 acima de 1e-12 s/s2";
+    const double low = 2.0e7;
+    const double high = galileo ? 3.6e7 : 4.5e7;
+    for (const double tk : {-7200.0, 0.0, 7200.0}) {
+      const GpsTime at{r.toe.week, r.toe.secondsOfWeek + tk};
+      const KeplerOrbit orbit = computeKeplerOrbit(r, at, orbitConstantsOf(system));
+      const double* p = orbit.position;
+      const double radius = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      if (!(radius > low && radius < high)) return "posicao fora de qualquer orbita do sistema";
+    }
+    return nullptr;
+  }
   if (r.sqrtA < 4000.0 || r.sqrtA > 7000.0) return "raiz de A fora de 4000 a 7000 m^1/2";
   if (r.eccentricity >= 0.1) return "excentricidade de 0.1 ou mais";
   // The broadcast clock terms' ranges are 1 ms, 4e-9 s/s and 4e-15 s/s^2 in GPS; these
@@ -191,6 +402,14 @@ const char* findImpossibleRecord(const KeplerRecord& r) {
   return nullptr;
 }
 
+const char* findImpossibleStateVector(const StateVectorRecord& r) {
+  if (r.satellite.system != GnssSystem::glonass) return nullptr;
+  // tau_n is broadcast in 22 bits of 2^-30 s (1.95 ms), gamma_n in 11 bits of 2^-40.
+  if (!(std::fabs(r.clockBias) <= 2e-3)) return "tau_n acima de 2 ms";
+  if (!(std::fabs(r.frequencyBias) <= 1e-8)) return "gamma_n acima de 1e-8";
+  return nullptr;
+}
+
 bool isPossiblePseudorange(double code) { return code > 1.0e7 && code < 6.0e7; }
 
 unsigned findEffect(const char* name) {
@@ -201,24 +420,56 @@ unsigned findEffect(const char* name) {
 }
 
 void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, unsigned orbits,
-                  PreparedEpoch& prepared) {
+                  PreparedEpoch& prepared, unsigned systems) {
   prepared.time = epoch.time;
-  prepared.satelliteCount = static_cast<int>(epoch.satellites.size());
   prepared.satellitesWithEphemeris = 0;
   prepared.satellites.resize(epoch.satellites.size());
-  for (int i = 0; i < prepared.satelliteCount; ++i) {
-    const SatelliteMeasurement& obs = epoch.satellites[static_cast<std::size_t>(i)];
-    PreparedSatellite& s = prepared.satellites[static_cast<std::size_t>(i)];
+  int count = 0;
+  for (const SatelliteMeasurement& obs : epoch.satellites) {
+    if ((systemBit(obs.satellite.system) & systems) == 0) continue;
+    PreparedSatellite& s = prepared.satellites[static_cast<std::size_t>(count++)];
     s = PreparedSatellite{};
     s.satellite = obs.satellite;
+    s.weightScale = 1.0;
+    s.ionosphereScale = 1.0;
+    s.frequency = kNaN;
+    const bool gps = obs.satellite.system == GnssSystem::gps;
     const double code = obs.code > 0.0 ? obs.code : kNaN;
     const double p2 = obs.secondCode > 0.0 ? obs.secondCode : kNaN;
     s.code = code;
-    s.ionosphereFree =
-        std::isfinite(p2) && std::isfinite(code) ? computeIonosphereFreeCode(code, p2) : kNaN;
-    s.gpsOrbit = s.teachingOrbit = {kNaN, kNaN, kNaN};
+    // GPS L1 and L2 by the interface's gamma; every other pair by its frequencies, once the
+    // record (a GLONASS channel) is known.
+    const bool gpsPair = gps && obs.secondBand == '2';
+    s.ionosphereFree = std::isfinite(p2) && std::isfinite(code)
+                           ? (gpsPair ? computeIonosphereFreeCode(code, p2) : 0.0)
+                           : kNaN;
+    s.gpsOrbit = s.teachingOrbit = s.velocity = {kNaN, kNaN, kNaN};
     if (!std::isfinite(code)) {
       s.use = SatelliteUse::noCode;
+      continue;
+    }
+    if (!gps) {
+      s.use = SatelliteUse::used;
+      if (recordRuleOf(obs.satellite.system).kind == RecordKind::kepler) {
+        prepareKepler(obs, index, epoch.time, orbits, s);
+        if (std::isfinite(s.ionosphereFree)) {
+          const double f2 = computeCodeFrequency(obs.satellite.system, obs.secondBand, 0);
+          s.ionosphereFree = computeIonosphereFreeCode(code, p2, s.frequency, f2);
+        }
+      } else {
+        prepareStateVector(obs, index, epoch.time, s);
+      }
+      if (s.use == SatelliteUse::noEphemeris) continue;
+      ++prepared.satellitesWithEphemeris;
+      if (!std::isfinite(s.ionosphereFree)) s.use = SatelliteUse::noP2;
+      if (std::isfinite(s.frequency)) {
+        s.ionosphereScale = (kL1Frequency / s.frequency) * (kL1Frequency / s.frequency);
+      }
+      if (s.accuracy > 2.0 &&
+          (obs.satellite.system == GnssSystem::glonass || isBeidouGeo(obs.satellite))) {
+        s.weightScale = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, false) /
+                        computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, false);
+      }
       continue;
     }
     const int chosen = chooseKeplerRecord(index, obs.satellite, epoch.time);
@@ -240,24 +491,39 @@ void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, u
           epoch.time.secondsOfWeek - code / kGpsSpeedOfLight - s.clockPolynomial;
     }
     const double tk = computeGpsTimeDifference(transmit, v.toe);
-    BroadcastState gps{};
+    BroadcastState gpsState{};
     if (orbits & kGpsOrbit) {
-      gps = computeBroadcastState(v, tk, kGpsOrbitConstants);
-      s.gpsOrbit = gps.position;
+      gpsState = computeBroadcastState(v, tk, kGpsOrbitConstants);
+      s.gpsOrbit = gpsState.position;
     }
     if (orbits & kTeachingOrbit) {
       const BroadcastState teaching = computeBroadcastState(v, tk, kTeachingOrbitConstants);
       s.teachingOrbit = teaching.position;
-      if (!(orbits & kGpsOrbit)) gps.eccentricAnomaly = teaching.eccentricAnomaly;
+      if (!(orbits & kGpsOrbit)) gpsState.eccentricAnomaly = teaching.eccentricAnomaly;
     }
-    s.relativity = computeRelativisticClock(v.eccentricity, v.sqrtA, gps.eccentricAnomaly);
-    s.groupDelay = std::isfinite(v.tgd) ? v.tgd : 0.0;
+    s.relativity = computeRelativisticClock(v.eccentricity, v.sqrtA, gpsState.eccentricAnomaly);
+    // GPS's code is modelled as L1's whatever its band, as the model always did (an L2 code
+    // keeps L1's TGD and ionosphere): every GPS figure stays as it was.
+    s.frequency = computeCodeFrequency(GnssSystem::gps, obs.codeBand, 0);
+    s.groupDelay = codeDelayOf(v, '1', kL1Frequency);
+    if (std::isfinite(s.ionosphereFree) && !gpsPair) {
+      const double f2 = computeCodeFrequency(GnssSystem::gps, obs.secondBand, 0);
+      s.ionosphereFree = computeIonosphereFreeCode(code, p2, s.frequency, f2);
+      const double g = (s.frequency / f2) * (s.frequency / f2);
+      s.freeGroupDelay = (g * s.groupDelay - codeDelayOf(v, obs.secondBand, f2)) / (g - 1.0);
+    }
     s.accuracy = v.accuracy;
   }
+  prepared.satelliteCount = count;
+  prepared.satellites.resize(static_cast<std::size_t>(count));
 }
 
 void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficients& coefficients,
-                       const EcefPosition& receiver, double receiverClock, EpochTerms& terms) {
+                       const EcefPosition& receiver, double receiverClock, EpochTerms& terms,
+                       const IonosphereCoefficients* beidou) {
+  const bool beidouModel = beidou != nullptr && beidou->present;
+  // The BDS form gives B1I's delay: turned to L1's, as every other satellite's.
+  constexpr double kB1IToL1 = (1561.098 / 1575.42) * (1561.098 / 1575.42);
   terms.at = receiver;
   terms.valid = true;
   const GeodeticPosition place = computeGeodetic(receiver);
@@ -280,11 +546,17 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
     const LookAngles look = computeLookAngles(place, receiver, satellite);
     t.elevation = look.elevation;
     t.azimuth = look.azimuth;
-    t.klobuchar =
-        coefficients.present
-            ? computeKlobucharDelay(coefficients.alpha, coefficients.beta, place.latitude,
-                                    place.longitude, look.elevation, look.azimuth, receiveSeconds)
-            : 0.0;
+    if (beidouModel && s.satellite.system == GnssSystem::beidou) {
+      t.klobuchar = kB1IToL1 * computeBeidouKlobucharDelay(
+                                   beidou->alpha, beidou->beta, place.latitude, place.longitude,
+                                   look.elevation, look.azimuth, receiveSeconds - 14.0);
+    } else {
+      t.klobuchar =
+          coefficients.present
+              ? computeKlobucharDelay(coefficients.alpha, coefficients.beta, place.latitude,
+                                      place.longitude, look.elevation, look.azimuth, receiveSeconds)
+              : 0.0;
+    }
     t.troposphere = computeSaastamoinenDelay(air, place.latitude, place.height,
                                              3.141592653589793 / 2.0 - look.elevation);
     t.weight = computeElevationWeight(look.elevation);
@@ -296,11 +568,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
                                     std::vector<SatelliteDetail>* detail, double aprioriClock,
                                     EpochTerms* shared) {
   CorrectedOutcome out;
-  out.satellitesObserved = prepared.satelliteCount;
   const unsigned fx = options.effects;
   const bool gpsConstants = (fx & kEffectGpsConstants) != 0;
-  const double rotationRate =
-      gpsConstants ? kGpsOrbitConstants.rotationRate : kTeachingOrbitConstants.rotationRate;
   const bool ionosphereOn = (fx & kEffectIonosphere) != 0;
   const bool ionosphereFree = ionosphereOn && options.ionosphere == IonosphereMode::ionosphereFree;
   const bool klobuchar = ionosphereOn && options.ionosphere == IonosphereMode::klobuchar &&
@@ -308,49 +577,87 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   const double mask = options.elevationMask * kDegree;
   const bool quality = options.quality || options.solutionTest;
   const bool residualTest = options.solutionTest && options.testProbability > 0.0;
+  const unsigned systems = options.systems;
+  auto asked = [systems](const PreparedSatellite& s) {
+    return (systemBit(s.satellite.system) & systems) != 0;
+  };
 
   std::vector<char> excluded(prepared.satellites.size(), 0);
-  double x[4] = {apriori.x, apriori.y, apriori.z, std::isfinite(aprioriClock) ? aprioriClock : 0.0};
+  // Position, then one clock (m) per system in GnssSystem order: every one starts at the
+  // a-priori clock.
+  const double startClock = std::isfinite(aprioriClock) ? aprioriClock : 0.0;
+  double x[kMaxUnknowns] = {apriori.x, apriori.y, apriori.z};
+  for (int k = 0; k < kSystemCount; ++k) x[3 + k] = startClock;
   if (!(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
     x[0] = x[1] = x[2] = 0.0;
 
+  int observed = 0;
+  int withEphemeris = 0;
   int available = 0;
+  int availableBySystem[kSystemCount] = {};
   for (int i = 0; i < prepared.satelliteCount; ++i) {
-    const SatelliteUse use = prepared.satellites[static_cast<std::size_t>(i)].use;
-    if (use == SatelliteUse::used || (use == SatelliteUse::noP2 && !ionosphereFree)) ++available;
+    const PreparedSatellite& s = prepared.satellites[static_cast<std::size_t>(i)];
+    if (!asked(s)) continue;
+    ++observed;
+    const SatelliteUse use = s.use;
+    if (use != SatelliteUse::noCode && use != SatelliteUse::noEphemeris) ++withEphemeris;
+    if (use == SatelliteUse::used || (use == SatelliteUse::noP2 && !ionosphereFree)) {
+      ++available;
+      ++availableBySystem[static_cast<int>(s.satellite.system)];
+    }
   }
-  if (prepared.satelliteCount < 4) {
+  out.satellitesObserved = observed;
+  int keptForClocks = 0;
+  int clockCount = 0;
+  countClocks(availableBySystem, keptForClocks, clockCount);
+  // The first system countClocks keeps gives the clock of the terms and of the transmit times.
+  int firstSystem = 0;
+  int present = 0;
+  for (const int n : availableBySystem) present += n > 0 ? 1 : 0;
+  for (int k = kSystemCount - 1; k >= 0; --k) {
+    if (availableBySystem[k] > 1 || (present == 1 && availableBySystem[k] == 1)) firstSystem = k;
+  }
+  if (observed < 4) {
     out.status = CorrectedStatus::underdetermined;
-  } else if (prepared.satellitesWithEphemeris < 4) {
+  } else if (withEphemeris < 4) {
     out.status = CorrectedStatus::noEphemeris;
   } else if (available < 4) {
     out.status = CorrectedStatus::underdetermined;
+  } else if (keptForClocks < 3 + clockCount) {
+    out.status = CorrectedStatus::underdetermined;
+    out.rejection = Rejection::clocks;
   }
   if (out.status != CorrectedStatus::invalid) {
     out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
     out.gdop = out.hdop = out.vdop = kNaN;
+    out.unknowns = 3 + (clockCount > 0 ? clockCount : 1);
     return out;
   }
 
   EpochTerms local;
   const EpochTerms* terms = (shared != nullptr && shared->valid) ? shared : nullptr;
+  const IonosphereCoefficients* beidou =
+      options.beidouCoefficients.present ? &options.beidouCoefficients : nullptr;
   Fit fit;
   fit.rows.resize(prepared.satellites.size());
-  double normal[4][4];
-  double geometry[4][4];
-  double update[4] = {0.0, 0.0, 0.0, 0.0};
+  double normal[kMaxUnknowns][kMaxUnknowns];
+  double geometry[kMaxUnknowns][kMaxUnknowns];
+  double update[kMaxUnknowns] = {};
+  // The column of each system's clock in the fit, -1 for a system without rows.
+  int column[kSystemCount];
+  int columnSystem[kSystemCount];
   bool converged = false;
   int iteration = 0;
   for (;;) {
     // One pass over the satellites at the current estimate, then one update.
     ++iteration;
     const EcefPosition receiver = {x[0], x[1], x[2]};
-    const double receiverClock = x[3] / kGpsSpeedOfLight;
+    const double receiverClock = x[3 + firstSystem] / kGpsSpeedOfLight;
     // The look angles and delays barely change while the estimate moves
     // kTermsRefreshDistance, so they are worked out again only beyond it.
     if (terms == nullptr || computeRange(terms->at, receiver) > kTermsRefreshDistance) {
       EpochTerms* target = (shared != nullptr && !shared->valid) ? shared : &local;
-      computeEpochTerms(prepared, options.coefficients, receiver, receiverClock, *target);
+      computeEpochTerms(prepared, options.coefficients, receiver, receiverClock, *target, beidou);
       terms = target;
     }
     const bool onEarth = terms->onEarth;
@@ -359,6 +666,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     for (int i = 0; i < prepared.satelliteCount; ++i) {
       const std::size_t at = static_cast<std::size_t>(i);
       const PreparedSatellite& s = prepared.satellites[at];
+      if (!asked(s)) continue;
+      const int system = static_cast<int>(s.satellite.system);
       SatelliteUse use = s.use;
       if (use == SatelliteUse::noP2 && !ionosphereFree) use = SatelliteUse::used;
       if (use == SatelliteUse::used && excluded[at] != 0) use = SatelliteUse::excluded;
@@ -367,15 +676,33 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         addDetail(detail, iteration, s, use);
         continue;
       }
-      const double observed = ionosphereFree ? s.ionosphereFree : s.code;
+      const double observedRange = ionosphereFree ? s.ionosphereFree : s.code;
       double satelliteClock = s.clockPolynomial;
       if (fx & kEffectRelativity) satelliteClock += s.relativity;
-      if ((fx & kEffectGroupDelay) && !ionosphereFree)
-        satelliteClock += computeGroupDelayClock(s.groupDelay);
-      const EcefPosition& atTransmit = gpsConstants ? s.gpsOrbit : s.teachingOrbit;
+      if (fx & kEffectGroupDelay) {
+        if (!ionosphereFree) {
+          satelliteClock += computeGroupDelayClock(s.groupDelay);
+        } else if (s.freeGroupDelay != 0.0) {
+          satelliteClock += computeGroupDelayClock(s.freeGroupDelay);
+        }
+      }
+      const double systemClock = x[3 + system];
+      EcefPosition atTransmit = gpsConstants ? s.gpsOrbit : s.teachingOrbit;
+      const double offset = (systemClock - x[3 + firstSystem]) / kGpsSpeedOfLight;  // s
+      if (std::fabs(offset) > kNegligibleOffset) {
+        const EcefPosition velocity = velocityOf(s);
+        atTransmit.x += velocity.x * offset;
+        atTransmit.y += velocity.y * offset;
+        atTransmit.z += velocity.z * offset;
+      }
       EcefPosition satellite = atTransmit;
       if (fx & kEffectEarthRotation) {
-        const double travel = computeSignalTravelTime(observed, receiverClock, satelliteClock);
+        // Each system's own rate (the teaching model's without the GPS constants): GPS's
+        // and Galileo's 7.2921151467e-5, BeiDou's and GLONASS's 7.292115e-5 rad/s.
+        const double rotationRate = gpsConstants ? orbitConstantsOf(s.satellite.system).rotationRate
+                                                 : kTeachingOrbitConstants.rotationRate;
+        const double travel =
+            computeSignalTravelTime(observedRange, systemClock / kGpsSpeedOfLight, satelliteClock);
         satellite = computeEarthRotationPosition(atTransmit, travel, rotationRate);
       }
       const double range = computeRange(receiver, satellite);
@@ -391,19 +718,24 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
           use = SatelliteUse::belowMask;
           ++masked;
         }
-        if (klobuchar) ionosphere = t.klobuchar;
+        const double delay = s.ionosphereScale * t.klobuchar;
+        if (klobuchar) ionosphere = delay;
         if (fx & kEffectTroposphere) troposphere = t.troposphere;
         if (fx & kEffectWeights) weight = t.weight;
-        variance =
-            computeRangeVariance(t.elevation, s.accuracy, t.klobuchar, klobuchar, ionosphereFree);
+        variance = computeRangeVariance(t.elevation, s.accuracy, delay, klobuchar, ionosphereFree);
         // The combination's noise, three times the code's, and the orbit's URA outweigh the
         // elevation model: the weights follow the variances, scaled to a zenith satellite of
         // a 2 m URA so that sigma keeps its meaning.
-        if (ionosphereFree && (fx & kEffectWeights)) weight = kFreeZenithVariance / variance;
+        if (ionosphereFree && (fx & kEffectWeights)) {
+          weight = kFreeZenithVariance / variance;
+        } else if ((fx & kEffectWeights) && s.weightScale != 1.0) {
+          weight *= s.weightScale;
+        }
       }
       const double modelled =
-          range + x[3] - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;
-      const double misclosure = observed - modelled;
+          range + systemClock - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;
+      const double misclosure = observedRange - modelled;
+      std::size_t detailAt = 0;
       if (detail != nullptr) {
         SatelliteDetail d{};
         d.iteration = iteration;
@@ -414,102 +746,132 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         d.range = range;
         d.satelliteClock = -kGpsSpeedOfLight * s.clockPolynomial;
         d.relativity = (fx & kEffectRelativity) ? -kGpsSpeedOfLight * s.relativity : 0.0;
-        d.groupDelay = ((fx & kEffectGroupDelay) && !ionosphereFree)
-                           ? -kGpsSpeedOfLight * computeGroupDelayClock(s.groupDelay)
-                           : 0.0;
+        d.groupDelay = 0.0;
+        if (fx & kEffectGroupDelay) {
+          d.groupDelay = -kGpsSpeedOfLight *
+                         computeGroupDelayClock(ionosphereFree ? s.freeGroupDelay : s.groupDelay);
+        }
         d.ionosphere = ionosphere;
         d.troposphere = troposphere;
         d.earthRotation = range - computeRange(receiver, atTransmit);
         d.residual = misclosure;
         d.weight = weight;
+        d.frequency = s.frequency / 1e6;
+        d.ionosphereScale = s.ionosphereScale;
+        detailAt = detail->size();
         detail->push_back(d);
       }
       if (use != SatelliteUse::used || !std::isfinite(misclosure)) continue;
       Row& row = fit.rows[static_cast<std::size_t>(fit.count++)];
       row.slot = i;
+      row.system = system;
       row.a[0] = (receiver.x - satellite.x) / range;
       row.a[1] = (receiver.y - satellite.y) / range;
       row.a[2] = (receiver.z - satellite.z) / range;
-      row.a[3] = 1.0;
       row.misclosure = misclosure;
       row.weight = weight;
       row.variance = variance;
+      row.detailAt = detailAt;
     }
-    if (fit.count < 4) {
-      out.status = CorrectedStatus::underdetermined;
-      // Said when the mask is what left too few.
-      if (masked > 0 && fit.count + masked >= 4) out.rejection = Rejection::belowMask;
-      break;
+    // One clock column per system with rows; a system of one row is left out where others
+    // have rows.
+    int rowsBySystem[kSystemCount] = {};
+    for (int k = 0; k < fit.count; ++k)
+      ++rowsBySystem[fit.rows[static_cast<std::size_t>(k)].system];
+    present = 0;
+    for (const int n : rowsBySystem) present += n > 0 ? 1 : 0;
+    const int rowsBefore = fit.count;
+    if (present > 1) {
+      int kept = 0;
+      for (int k = 0; k < fit.count; ++k) {
+        const Row& row = fit.rows[static_cast<std::size_t>(k)];
+        if (rowsBySystem[row.system] == 1) {
+          if (detail != nullptr) (*detail)[row.detailAt].use = SatelliteUse::loneSystem;
+          continue;
+        }
+        if (kept != k) fit.rows[static_cast<std::size_t>(kept)] = row;
+        ++kept;
+      }
+      fit.count = kept;
     }
-    // The ten distinct sums of the symmetric normal matrix; the clock column is all ones.
-    double rhs[4] = {0.0, 0.0, 0.0, 0.0};
-    double n[10] = {};
-    double g[10] = {};
+    int clocks = 0;
+    for (int k = 0; k < kSystemCount; ++k) {
+      column[k] = -1;
+      if (rowsBySystem[k] > 1 || (present == 1 && rowsBySystem[k] == 1)) {
+        column[k] = 3 + clocks;
+        columnSystem[clocks++] = k;
+      }
+    }
+    const int size = 3 + (clocks > 0 ? clocks : 1);
+    fit.unknowns = size;
     for (int k = 0; k < fit.count; ++k) {
-      const Row& row = fit.rows[k];
+      Row& row = fit.rows[static_cast<std::size_t>(k)];
+      for (int c = 3; c < size; ++c) row.a[c] = 0.0;
+      row.a[column[row.system]] = 1.0;
+    }
+    if (fit.count < size) {
+      out.status = CorrectedStatus::underdetermined;
+      // Said when the mask is what left too few, or the clocks of several systems.
+      if (masked > 0 && fit.count + masked >= size) {
+        out.rejection = Rejection::belowMask;
+      } else if (rowsBefore >= 4) {
+        out.rejection = Rejection::clocks;
+      }
+      break;
+    }
+    // The normal matrix's lower triangle, weighted and (for the DOP) not.
+    double rhs[kMaxUnknowns] = {};
+    for (int r = 0; r < size; ++r) {
+      for (int c = 0; c <= r; ++c) normal[r][c] = geometry[r][c] = 0.0;
+    }
+    for (int k = 0; k < fit.count; ++k) {
+      const Row& row = fit.rows[static_cast<std::size_t>(k)];
       const double w = row.weight;
-      const double w0 = w * row.a[0];
-      const double w1 = w * row.a[1];
-      const double w2 = w * row.a[2];
-      n[0] += w0 * row.a[0];
-      n[1] += w1 * row.a[0];
-      n[2] += w1 * row.a[1];
-      n[3] += w2 * row.a[0];
-      n[4] += w2 * row.a[1];
-      n[5] += w2 * row.a[2];
-      n[6] += w0;
-      n[7] += w1;
-      n[8] += w2;
-      n[9] += w;
-      rhs[0] += w0 * row.misclosure;
-      rhs[1] += w1 * row.misclosure;
-      rhs[2] += w2 * row.misclosure;
-      rhs[3] += w * row.misclosure;
+      for (int r = 0; r < size; ++r) {
+        const double wr = w * row.a[r];
+        for (int c = 0; c <= r; ++c) normal[r][c] += wr * row.a[c];
+        rhs[r] += wr * row.misclosure;
+      }
       if (quality) {
-        g[0] += row.a[0] * row.a[0];
-        g[1] += row.a[1] * row.a[0];
-        g[2] += row.a[1] * row.a[1];
-        g[3] += row.a[2] * row.a[0];
-        g[4] += row.a[2] * row.a[1];
-        g[5] += row.a[2] * row.a[2];
-        g[6] += row.a[0];
-        g[7] += row.a[1];
-        g[8] += row.a[2];
-        g[9] += 1.0;
+        for (int r = 0; r < size; ++r) {
+          for (int c = 0; c <= r; ++c) geometry[r][c] += row.a[r] * row.a[c];
+        }
       }
     }
-    // Lower-triangle order of n and g: (0,0) (1,0) (1,1) (2,0) (2,1) (2,2) (3,0) .. (3,3).
-    for (int r = 0, k = 0; r < 4; ++r) {
-      for (int c = 0; c <= r; ++c, ++k) {
-        normal[r][c] = normal[c][r] = n[k];
-        geometry[r][c] = geometry[c][r] = g[k];
+    for (int r = 0; r < size; ++r) {
+      for (int c = 0; c < r; ++c) {
+        normal[c][r] = normal[r][c];
+        geometry[c][r] = geometry[r][c];
       }
     }
-    if (!solveNormal(normal, rhs, update)) {
+    if (!solveNormal(normal, size, rhs, update)) {
       out.status = CorrectedStatus::invalid;
       break;
     }
-    for (int r = 0; r < 4; ++r) x[r] += update[r];
-    if (!(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]) &&
-          std::isfinite(x[3]))) {
+    for (int r = 0; r < 3; ++r) x[r] += update[r];
+    for (int c = 0; c < clocks; ++c) x[3 + columnSystem[c]] += update[3 + c];
+    bool finite = std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+    for (int c = 0; c < clocks; ++c) finite = finite && std::isfinite(x[3 + columnSystem[c]]);
+    if (!finite) {
       out.status = CorrectedStatus::invalid;
       break;
     }
-    const double step = std::sqrt(update[0] * update[0] + update[1] * update[1] +
-                                  update[2] * update[2] + update[3] * update[3]);
+    double squares = 0.0;
+    for (int r = 0; r < size; ++r) squares += update[r] * update[r];
+    const double step = std::sqrt(squares);
     converged = step < options.convergence;
 
-    if (converged && options.raim && fit.count >= 6) {
+    if (converged && options.raim && fit.count >= size + 2) {
       // Externally studentised residuals: each one against the epoch's sigma with that
-      // satellite left out, which Student's t with n - 5 degrees of freedom bounds.
-      double inverse[4][4];
-      if (invertNormal(normal, inverse)) {
+      // satellite left out, which Student's t with n - unknowns - 1 degrees of freedom bounds.
+      double inverse[kMaxUnknowns][kMaxUnknowns];
+      if (invertNormal(normal, size, inverse)) {
         std::vector<double> residual(static_cast<std::size_t>(fit.count));
         double omega = 0.0;
         for (int k = 0; k < fit.count; ++k) {
           const Row& row = fit.rows[k];
           double v = row.misclosure;
-          for (int r = 0; r < 4; ++r) v -= row.a[r] * update[r];
+          for (int r = 0; r < size; ++r) v -= row.a[r] * update[r];
           residual[k] = v;
           omega += row.weight * v * v;
         }
@@ -518,12 +880,13 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         for (int k = 0; k < fit.count; ++k) {
           const Row& row = fit.rows[k];
           double q = 0.0;
-          for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) q += row.a[r] * inverse[r][c] * row.a[c];
+          for (int r = 0; r < size; ++r)
+            for (int c = 0; c < size; ++c) q += row.a[r] * inverse[r][c] * row.a[c];
           const double redundancy = 1.0 - row.weight * q;
           if (!(redundancy > 1e-9)) continue;
           const double wv2 = row.weight * residual[k] * residual[k];
-          const double leftOut = (omega - wv2 / redundancy) / static_cast<double>(fit.count - 5);
+          const double leftOut =
+              (omega - wv2 / redundancy) / static_cast<double>(fit.count - size - 1);
           if (!(leftOut > 0.0)) continue;
           const double t = std::sqrt(wv2 / (leftOut * redundancy));
           if (t > worstT) {
@@ -533,11 +896,11 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         }
         // A fit whose residuals fail the solution test loses its worst satellite as well,
         // while one fit with redundancy remains.
-        bool failing = worst >= 0 && worstT > computeStudentCritical(fit.count - 5);
-        if (!failing && worst >= 0 && residualTest && fit.count >= 7) {
+        bool failing = worst >= 0 && worstT > computeStudentCritical(fit.count - size - 1);
+        if (!failing && worst >= 0 && residualTest && fit.count >= size + 3) {
           computeResiduals(fit, update, residual);
-          failing =
-              chiSquareOf(fit, residual) > chiSquareLimit(fit.count - 4, options.testProbability);
+          failing = chiSquareOf(fit, residual) >
+                    chiSquareLimit(fit.count - size, options.testProbability);
         }
         if (failing && out.excludedCount < kMaxExcluded) {
           const int slot = fit.rows[worst].slot;
@@ -558,36 +921,51 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     }
   }
   out.iterations = iteration;
+  out.unknowns = fit.unknowns;
   if (out.status == CorrectedStatus::invalid || out.status == CorrectedStatus::underdetermined) {
     out.x = out.y = out.z = out.receiverClock = out.pdop = out.residualRms = out.sigma = kNaN;
     out.gdop = out.hdop = out.vdop = kNaN;
     out.satellitesUsed = fit.count;
     return out;
   }
+  const int size = fit.unknowns;
+  const int clocks = size - 3;
   out.x = x[0];
   out.y = x[1];
   out.z = x[2];
-  out.receiverClock = x[3] / kGpsSpeedOfLight;
+  out.receiverClock = x[3 + columnSystem[0]] / kGpsSpeedOfLight;
   out.satellitesUsed = fit.count;
+  for (int c = 0; c < clocks; ++c) {
+    out.systems[columnSystem[c]].clock = x[3 + columnSystem[c]] / kGpsSpeedOfLight;
+  }
+  for (int k = 0; k < fit.count; ++k)
+    ++out.systems[fit.rows[static_cast<std::size_t>(k)].system].used;
   if (!quality) {
     out.pdop = out.gdop = out.hdop = out.vdop = out.residualRms = out.sigma = kNaN;
     return out;
   }
   double sumSquares = 0.0;
   double weighted = 0.0;
+  double systemSquares[kSystemCount] = {};
   for (int k = 0; k < fit.count; ++k) {
     const Row& row = fit.rows[k];
     double v = row.misclosure;
-    for (int r = 0; r < 4; ++r) v -= row.a[r] * update[r];
+    for (int r = 0; r < size; ++r) v -= row.a[r] * update[r];
     sumSquares += v * v;
     weighted += row.weight * v * v;
+    systemSquares[row.system] += v * v;
+  }
+  for (int c = 0; c < clocks; ++c) {
+    SystemFigures& figures = out.systems[columnSystem[c]];
+    figures.residualRms = std::sqrt(systemSquares[columnSystem[c]] / figures.used);
   }
   out.residualRms = std::sqrt(sumSquares / fit.count);
-  out.sigma = fit.count > 4 ? std::sqrt(weighted / (fit.count - 4)) : kNaN;
-  double cofactor[4][4];
+  out.sigma = fit.count > size ? std::sqrt(weighted / (fit.count - size)) : kNaN;
+  double cofactor[kMaxUnknowns][kMaxUnknowns];
   out.pdop = out.gdop = out.hdop = out.vdop = kNaN;
-  if (invertNormal(geometry, cofactor)) {
+  if (invertNormal(geometry, size, cofactor)) {
     out.pdop = std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2]);
+    // GDOP with the first system's clock (GPS's when it is used).
     out.gdop = std::sqrt(cofactor[0][0] + cofactor[1][1] + cofactor[2][2] + cofactor[3][3]);
     // The position's cofactor turned into east, north and up at the solution.
     const GeodeticPosition place = computeGeodetic({x[0], x[1], x[2]});
@@ -608,9 +986,9 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
   out.testLimit = std::numeric_limits<double>::infinity();
   out.undetectedShift = kNaN;
   if (options.solutionTest && out.status == CorrectedStatus::ok) {
-    if (residualTest && fit.count == 4) {
-      // Four satellites fit any four ranges, right or wrong: nothing tests them but a known
-      // position nearby.
+    if (residualTest && fit.count == size) {
+      // As many satellites as unknowns fit any ranges, right or wrong: nothing tests them but
+      // a known position nearby.
       const EcefPosition solved{x[0], x[1], x[2]};
       if (!(computeRange(options.knownPosition, solved) <= kUntestedDistance))
         out.rejection = Rejection::noRedundancy;
@@ -618,7 +996,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       std::vector<double> residual;
       computeResiduals(fit, update, residual);
       out.testStatistic = chiSquareOf(fit, residual);
-      out.testLimit = chiSquareLimit(fit.count - 4, options.testProbability);
+      out.testLimit = chiSquareLimit(fit.count - size, options.testProbability);
       if (!(out.testStatistic <= out.testLimit)) {
         out.rejection = Rejection::residuals;
       } else {
@@ -646,7 +1024,7 @@ CorrectedOutcome solveCorrectedEpoch(const MeasurementEpoch& epoch, const Naviga
                                      std::vector<SatelliteDetail>* detail, double aprioriClock) {
   PreparedEpoch prepared;
   const unsigned orbits = (options.effects & kEffectGpsConstants) ? kGpsOrbit : kTeachingOrbit;
-  prepareEpoch(epoch, index, orbits, prepared);
+  prepareEpoch(epoch, index, orbits, prepared, options.systems);
   return solvePreparedEpoch(prepared, options, apriori, detail, aprioriClock);
 }
 

@@ -56,11 +56,27 @@ struct IonosphereCoefficients {
 // ionosphere for a mean solar activity), far worse than the day's own.
 IonosphereCoefficients defaultIonosphereCoefficients();
 
-// Why no satellite could have broadcast this record (sqrt A outside 4000 to 7000 m^1/2,
-// eccentricity 0.1 or more, a clock term past any broadcast range, a position outside
-// 15 000 to 50 000 km from the Earth's centre within 2 h of toe), or nullptr when it could.
-// Records isUsableKeplerRecord refuses are not looked at.
+// Why no satellite of its system could have broadcast this record, or nullptr when one could.
+// GPS, QZSS, NavIC: sqrt A outside 4000 to 7000 m^1/2, eccentricity 0.1 or more, a position
+// outside 15 000 to 50 000 km from the Earth's centre within 2 h of toe; Galileo: sqrt A
+// outside 5000 to 5700, e 0.2 or more (E14 and E18 fly at 0.16), positions outside 20 000 to
+// 36 000 km; BeiDou: sqrt A outside 5000 to 6700 (MEO 5282, IGSO and GEO 6493), e 0.1 or
+// more, positions outside 20 000 to 45 000 km; and for every system a clock term past any
+// broadcast range. Records isUsableKeplerRecord refuses are not looked at.
 const char* findImpossibleRecord(const KeplerRecord& record);
+
+// The same for a GLONASS state vector (the store already bounds its radius, speed and
+// channel): a clock bias past 2 ms or a relative frequency past 1e-8. nullptr for SBAS.
+const char* findImpossibleStateVector(const StateVectorRecord& record);
+
+// The systems the corrected model solves with: every one but SBAS.
+constexpr unsigned kSolvableSystems = kAllSystems & ~systemBit(GnssSystem::sbas);
+
+// The broadcast accuracy taken where a record gives none (GLONASS: its messages carry no URA
+// in RINEX) or a floor for orbits known to be worse (BeiDou's GEO satellites), in m. With
+// equal-system weights these two also weigh less, in proportion to their variance.
+constexpr double kGlonassAccuracy = 3.0;    // m
+constexpr double kBeidouGeoAccuracy = 5.0;  // m
 
 // A pseudorange some receiver can measure of a satellite of the systems broadcast orbits
 // serve: 10 000 to 60 000 km, room for the highest orbit and a receiver clock 20 ms off.
@@ -71,9 +87,12 @@ struct CorrectedOptions {
   unsigned systems = systemBit(GnssSystem::gps);  // systemBit of each system solved with
   IonosphereMode ionosphere = IonosphereMode::klobuchar;
   IonosphereCoefficients coefficients;  // without them the Klobuchar mode corrects nothing
-  double elevationMask = 0.0;           // deg
-  bool raim = false;                    // leave out the worst satellite when its residual fails
-  double convergence = 1e-4;            // m, size of the last update that ends the iteration
+  // BeiDou's own broadcast coefficients (BDSA, BDSB): with them BeiDou's satellites take the
+  // BDS form of the model; without, GPS's coefficients scaled to their frequency.
+  IonosphereCoefficients beidouCoefficients;
+  double elevationMask = 0.0;  // deg
+  bool raim = false;           // leave out the worst satellite when its residual fails
+  double convergence = 1e-4;   // m, size of the last update that ends the iteration
   int maxIterations = 10;
   bool quality = true;  // PDOP, residual RMS and sigma; without, they are NaN
   // The solution test of an ok epoch: its weighted residuals' chi-square against the
@@ -97,7 +116,9 @@ enum class CorrectedStatus {
   rejected,         // converged, but failed the solution test
 };
 
-enum class SatelliteUse { used, noCode, noEphemeris, noP2, belowMask, excluded };
+// loneSystem: the only satellite of its system in the fit, which would add one clock and
+// nothing to the position; left out.
+enum class SatelliteUse { used, noCode, noEphemeris, noP2, belowMask, excluded, loneSystem };
 
 // One satellite at one iteration, for a detailed listing. Range terms are in metres with
 // the sign they take in the modelled pseudorange (range + clock terms + delays).
@@ -116,6 +137,8 @@ struct SatelliteDetail {
   double earthRotation;   // m, change of the range by the rotation
   double residual;        // m, observed minus modelled at the iteration's estimate
   double weight;
+  double frequency;        // MHz, of the code (NaN where the band is unknown)
+  double ionosphereScale;  // (f_L1 / f)^2: the code's share of the ionosphere at L1
 };
 
 constexpr int kMaxExcluded = 8;
@@ -163,10 +186,21 @@ struct PreparedSatellite {
   double ionosphereFree;       // m, NaN without P2
   double clockPolynomial;      // s
   double relativity;           // s
-  double groupDelay;           // s, TGD
-  double accuracy;             // m, the record's URA
-  EcefPosition gpsOrbit;       // m, GPS constants
+  double groupDelay;           // s, the code's delay against the broadcast clock (GPS: TGD)
+  double freeGroupDelay;       // s, the ionosphere-free combination's (0 for GPS L1/L2)
+  double accuracy;             // m, the record's URA or SISA (or kGlonassAccuracy)
+  double weightScale;          // 1, less for the systems of worse orbits (see kGlonassAccuracy)
+  double frequency;            // Hz, of the code; NaN where the band is unknown
+  double ionosphereScale;      // (f_L1 / f)^2; 1 where the band is unknown
+  EcefPosition gpsOrbit;       // m, the system's own constants (GPS's for GPS)
   EcefPosition teachingOrbit;  // m, the teaching model's constants
+  // The transmit time is reckoned by the receiver clock of the epoch's first system, so
+  // another system's satellite is moved by the difference of its system's clock: its
+  // velocity (m/s, Earth-fixed; GLONASS's from the integration, NaN otherwise) or its
+  // Keplerian record and transmit time to work one out (null for GPS, never moved).
+  EcefPosition velocity;
+  const KeplerRecord* record;
+  GpsTime transmit;
 };
 struct PreparedEpoch {
   GpsTime time;
@@ -178,10 +212,12 @@ struct PreparedEpoch {
 // Which orbits prepareEpoch evaluates.
 enum OrbitSet : unsigned { kGpsOrbit = 1u, kTeachingOrbit = 2u };
 
-// The epoch's code (and second code) of every satellite, each with its Keplerian record
-// chosen from the index; a code or second code of 0 or less is taken as missing.
+// The epoch's code (and second code) of every satellite of the systems asked for, each with
+// its record chosen from the index (Keplerian, or a GLONASS state vector integrated to the
+// transmit time); a code or second code of 0 or less is taken as missing. Satellites of
+// other systems are left out of prepared altogether.
 void prepareEpoch(const MeasurementEpoch& epoch, const NavigationIndex& index, unsigned orbits,
-                  PreparedEpoch& prepared);
+                  PreparedEpoch& prepared, unsigned systems = systemBit(GnssSystem::gps));
 
 // Elevation, azimuth, Klobuchar delay, troposphere and weight of each satellite seen from
 // one receiver position: what the geometry of an iteration takes from the sky.
@@ -203,10 +239,15 @@ struct EpochTerms {
 // elevation by 1.5 mm and everything else by less.
 constexpr double kTermsRefreshDistance = 100.0;  // m
 
+// klobuchar is the delay at L1's frequency (BeiDou's, with beidou's coefficients present,
+// from the BDS form on B1I turned to L1), for the solution to scale to each code.
 void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficients& coefficients,
-                       const EcefPosition& receiver, double receiverClock, EpochTerms& terms);
+                       const EcefPosition& receiver, double receiverClock, EpochTerms& terms,
+                       const IonosphereCoefficients* beidou = nullptr);
 
-// Solves a prepared epoch from the a-priori position and clock (m). With detail, one row
+// Solves a prepared epoch, its satellites of options.systems, for X, Y, Z and one receiver
+// clock per system with satellites in the fit, from the a-priori position and clock (m, taken
+// for every system's clock). With detail, one row
 // per satellite and iteration is appended. With shared, the terms are taken from it while
 // the estimate stays near where they were computed, and filled on first use: variants of
 // one epoch started at one place share them.

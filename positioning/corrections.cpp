@@ -144,6 +144,82 @@ double computeIonosphereFreeCode(double l1Code, double p2) {
   return (kGammaL2 * l1Code - p2) / (kGammaL2 - 1.0);
 }
 
+double computeBeidouKlobucharDelay(const double alpha[4], const double beta[4], double latitude,
+                                   double longitude, double elevation, double azimuth,
+                                   double bdtTime) {
+  constexpr double kRadius = 6378.0;  // km
+  constexpr double kShell = 375.0;    // km
+  const double ratio = kRadius / (kRadius + kShell) * std::cos(elevation);
+  const double centralAngle = kPiValue / 2.0 - elevation - std::asin(ratio);
+  const double pierceLatitude =
+      std::asin(std::sin(latitude) * std::cos(centralAngle) +
+                std::cos(latitude) * std::sin(centralAngle) * std::cos(azimuth));
+  const double pierceLongitude =
+      longitude + std::asin(std::sin(centralAngle) * std::sin(azimuth) / std::cos(pierceLatitude));
+  double localTime = std::fmod(bdtTime + pierceLongitude * 43200.0 / kPiValue, kSecondsPerDay);
+  if (localTime < 0.0) localTime += kSecondsPerDay;
+  const double x = std::fabs(pierceLatitude / kPiValue);
+  double amplitude = alpha[0] + x * (alpha[1] + x * (alpha[2] + x * alpha[3]));
+  if (amplitude < 0.0) amplitude = 0.0;
+  double period = beta[0] + x * (beta[1] + x * (beta[2] + x * beta[3]));
+  if (period >= 172800.0) period = 172800.0;
+  if (period < 72000.0) period = 72000.0;
+  double zenith = 5e-9;  // s
+  if (std::fabs(localTime - 50400.0) < period / 4.0) {
+    zenith += amplitude * std::cos(2.0 * kPiValue * (localTime - 50400.0) / period);
+  }
+  return kGpsSpeedOfLight * zenith / std::sqrt(1.0 - ratio * ratio);
+}
+
+double computeCodeFrequency(GnssSystem system, char band, int channel) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  switch (system) {
+    case GnssSystem::gps:
+    case GnssSystem::qzss:
+      if (band == '1') return 1575.42e6;
+      if (band == '2') return 1227.60e6;
+      if (band == '5') return 1176.45e6;
+      if (band == '6' && system == GnssSystem::qzss) return 1278.75e6;
+      return nan;
+    case GnssSystem::galileo:
+      if (band == '1') return 1575.42e6;
+      if (band == '5') return 1176.45e6;
+      if (band == '7') return 1207.14e6;
+      if (band == '8') return 1191.795e6;
+      if (band == '6') return 1278.75e6;
+      return nan;
+    case GnssSystem::beidou:
+      if (band == '2') return 1561.098e6;
+      if (band == '1') return 1575.42e6;
+      if (band == '5') return 1176.45e6;
+      if (band == '7') return 1207.14e6;
+      if (band == '8') return 1191.795e6;
+      if (band == '6') return 1268.52e6;
+      return nan;
+    case GnssSystem::glonass:
+      if (band == '1' && channel >= -7 && channel <= 13) return 1602.0e6 + channel * 0.5625e6;
+      if (band == '2' && channel >= -7 && channel <= 13) return 1246.0e6 + channel * 0.4375e6;
+      if (band == '3') return 1202.025e6;
+      if (band == '4') return 1600.995e6;
+      if (band == '6') return 1248.06e6;
+      return nan;
+    case GnssSystem::irnss:
+      if (band == '5') return 1176.45e6;
+      if (band == '9') return 2492.028e6;
+      return nan;
+    case GnssSystem::sbas:
+      if (band == '1') return 1575.42e6;
+      if (band == '5') return 1176.45e6;
+      return nan;
+  }
+  return nan;
+}
+
+double computeIonosphereFreeCode(double code1, double code2, double f1, double f2) {
+  const double g = (f1 / f2) * (f1 / f2);
+  return (g * code1 - code2) / (g - 1.0);
+}
+
 Atmosphere computeStandardAtmosphere(double height) {
   const double h = height < 0.0 ? 0.0 : height;
   Atmosphere air;

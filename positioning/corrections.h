@@ -99,6 +99,26 @@ double computeKlobucharDelay(const double alpha[4], const double beta[4], double
 // and P2, both in m.
 double computeIonosphereFreeCode(double l1Code, double p2);
 
+// BeiDou's broadcast ionosphere on B1I, in m (BDS-SIS-ICD B1I 5.2.4.7): the Klobuchar form with
+// the BDS coefficients (alpha in s, beta in s, each per semicircle^n of the pierce point's
+// geographic latitude), a 375 km shell and the pierce point's local time; t the BDT seconds of
+// the week (or of the day) of the reception.
+double computeBeidouKlobucharDelay(const double alpha[4], const double beta[4], double latitude,
+                                   double longitude, double elevation, double azimuth,
+                                   double bdtTime);
+
+// The carrier frequency, in Hz, of a code of a system by its RINEX 3 band digit (a GLONASS
+// FDMA band by the satellite's channel, -7 to 13): GPS and QZSS L1 1575.42, L2 1227.60,
+// L5 1176.45 (QZSS L6 1278.75); Galileo E1 1575.42, E5a 1176.45, E5b 1207.14, E5 1191.795,
+// E6 1278.75; BeiDou B1I 1561.098 (band 2), B1C 1575.42, B2a 1176.45, B2I/B2b 1207.14,
+// B3I 1268.52; GLONASS G1 1602 + 0.5625 k, G2 1246 + 0.4375 k, G3 1202.025; NavIC L5, S
+// 2492.028; SBAS L1, L5. NaN for a band the system does not have.
+double computeCodeFrequency(GnssSystem system, char band, int glonassChannel);
+
+// Ionosphere-free combination (f1^2 P1 - f2^2 P2) / (f1^2 - f2^2), in m, of two codes of
+// frequencies f1 and f2 (Hz).
+double computeIonosphereFreeCode(double code1, double code2, double f1, double f2);
+
 // --- Troposphere --------------------------------------------------------------------------
 
 // Standard atmosphere at a height above sea level (negative heights as 0), for the
