@@ -159,10 +159,6 @@ def main():
                                             ["--sistemas", systems, "--mascara", mask])
                     except subprocess.CalledProcessError as e:
                         refusal = (e.stderr or "").strip().splitlines()[:1] or [f"exit {e.returncode}"]
-                        if systems == "G" and "--sistemas" in refusal[0]:
-                            # a lab of GPS alone, before --sistemas: the same run
-                            lab = lab_solutions(args.lab, obs, run_navs, folder, ["--mascara", mask])
-                            print(f"{day:5} {systems:10} (tavorin-lab without --sistemas: GPS alone)")
                 pairs = common(lab, peer) if lab is not None else []
                 rows = [("rnx2rtkp", peer, [k for _, k in pairs])]
                 if not args.peer_only:
