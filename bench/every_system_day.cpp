@@ -71,9 +71,8 @@ int main(int argc, char** argv) {
   CorrectedRun run;
   CorrectedSettings settings;
   settings.systems = 0;
-  const IonosphereCoefficients coefficients = navigation.ionosphere.present
-                                                  ? navigation.ionosphere
-                                                  : defaultIonosphereCoefficients();
+  const IonosphereCoefficients coefficients =
+      navigation.ionosphere.present ? navigation.ionosphere : defaultIonosphereCoefficients();
   setUpCorrectedRun(navigation.store, {source.approx[0], source.approx[1], source.approx[2]},
                     coefficients, settings, run, navigation.beidouIonosphere);
   MeasurementEpoch epoch;
@@ -92,10 +91,12 @@ int main(int argc, char** argv) {
     ++count;
     if (hasPosition(result.status)) ++solved;
     if (!quiet) {
-      std::printf("%ld %d %.17g %.17g %.17g %.17g %d %d %d %.17g %.17g\n", count,
-                  static_cast<int>(result.status), result.x, result.y, result.z,
-                  result.receiverClockOffset, result.satellitesUsed, result.iterations,
-                  result.unknowns, result.pdop, result.residualRms);
+      std::printf(
+          "%ld %d %.17g %.17g %.17g %.17g %d %d %d %.17g %.17g %.17g %.17g %.17g %.17g %d\n", count,
+          static_cast<int>(result.status), result.x, result.y, result.z, result.receiverClockOffset,
+          result.satellitesUsed, result.iterations, result.unknowns, result.pdop, result.gdop,
+          result.hdop, result.vdop, result.residualRms, result.sigma,
+          static_cast<int>(result.rejection));
     }
   }
   std::fclose(nav);
