@@ -99,8 +99,6 @@ int main(int argc, char** argv) {
           static_cast<int>(result.rejection));
     }
   }
-  std::fclose(nav);
-  std::fclose(obs);
   if (!error.message.empty()) {
     std::fprintf(stderr, "every_system_day: %s\n", error.message.c_str());
     return 1;
@@ -110,5 +108,5 @@ int main(int argc, char** argv) {
                "observations %.3f s, model %.3f s, total %.3f s\n",
                count, solved, run.options.systems, navigationTime, readTime, solveTime,
                secondsSince(start));
-  return 0;
+  return 0;  // the files close at the exit, after the readers
 }
