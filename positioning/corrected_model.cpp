@@ -560,6 +560,7 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
   terms.onEarth = place.height > kLowestHeight && place.height < kHighestHeight;
   if (!terms.onEarth) return;
   const Atmosphere air = computeStandardAtmosphere(place.height);
+  const LocalHorizon horizon = computeLocalHorizon(place);
   const double receiveSeconds = prepared.time.secondsOfWeek - receiverClock;
   terms.satellites.resize(prepared.satellites.size());
   for (int i = 0; i < prepared.satelliteCount; ++i) {
@@ -573,7 +574,7 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
     }
     const EcefPosition satellite = computeEarthRotationPosition(
         orbit, s.code / kGpsSpeedOfLight - receiverClock, kGpsEarthRotationRate);
-    const LookAngles look = computeLookAngles(place, receiver, satellite);
+    const LookAngles look = computeLookAngles(horizon, receiver, satellite);
     t.elevation = look.elevation;
     t.azimuth = look.azimuth;
     if (beidouModel && s.satellite.system == GnssSystem::beidou) {

@@ -88,12 +88,22 @@ double computeRange(const EcefPosition& from, const EcefPosition& to) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+LocalHorizon computeLocalHorizon(const GeodeticPosition& receiver) {
+  return {std::sin(receiver.latitude), std::cos(receiver.latitude), std::sin(receiver.longitude),
+          std::cos(receiver.longitude)};
+}
+
 LookAngles computeLookAngles(const GeodeticPosition& receiver, const EcefPosition& receiverEcef,
                              const EcefPosition& satellite) {
-  const double sinLat = std::sin(receiver.latitude);
-  const double cosLat = std::cos(receiver.latitude);
-  const double sinLon = std::sin(receiver.longitude);
-  const double cosLon = std::cos(receiver.longitude);
+  return computeLookAngles(computeLocalHorizon(receiver), receiverEcef, satellite);
+}
+
+LookAngles computeLookAngles(const LocalHorizon& horizon, const EcefPosition& receiverEcef,
+                             const EcefPosition& satellite) {
+  const double sinLat = horizon.sinLat;
+  const double cosLat = horizon.cosLat;
+  const double sinLon = horizon.sinLon;
+  const double cosLon = horizon.cosLon;
   const double dx = satellite.x - receiverEcef.x;
   const double dy = satellite.y - receiverEcef.y;
   const double dz = satellite.z - receiverEcef.z;

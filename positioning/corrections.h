@@ -86,6 +86,17 @@ struct LookAngles {
 };
 LookAngles computeLookAngles(const GeodeticPosition& receiver, const EcefPosition& receiverEcef,
                              const EcefPosition& satellite);
+// The receiver's side of the look angles, worked out once for all its satellites.
+struct LocalHorizon {
+  double sinLat;
+  double cosLat;
+  double sinLon;
+  double cosLon;
+};
+LocalHorizon computeLocalHorizon(const GeodeticPosition& receiver);
+// The same angles as computeLookAngles(receiver, ...) with horizon of receiver.
+LookAngles computeLookAngles(const LocalHorizon& horizon, const EcefPosition& receiverEcef,
+                             const EcefPosition& satellite);
 
 // --- Ionosphere -------------------------------------------------------------------------
 
