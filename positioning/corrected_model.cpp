@@ -561,6 +561,7 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
   if (!terms.onEarth) return;
   const Atmosphere air = computeStandardAtmosphere(place.height);
   const LocalHorizon horizon = computeLocalHorizon(place);
+  const double zenithDelay = computeSaastamoinenZenithDelay(air, place.latitude, place.height);
   const double receiveSeconds = prepared.time.secondsOfWeek - receiverClock;
   terms.satellites.resize(prepared.satellites.size());
   for (int i = 0; i < prepared.satelliteCount; ++i) {
@@ -588,8 +589,8 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
                                       place.longitude, look.elevation, look.azimuth, receiveSeconds)
               : 0.0;
     }
-    t.troposphere = computeSaastamoinenDelay(air, place.latitude, place.height,
-                                             3.141592653589793 / 2.0 - look.elevation);
+    t.troposphere =
+        computeSaastamoinenSlantDelay(zenithDelay, 3.141592653589793 / 2.0 - look.elevation);
     t.weight = computeElevationWeight(look.elevation);
   }
 }

@@ -147,6 +147,10 @@ Atmosphere computeStandardAtmosphere(double height);
 // 0.002277 (1255 / T + 0.05) e, both over cos z. Zero below the horizon.
 double computeSaastamoinenDelay(const Atmosphere& atmosphere, double latitude, double height,
                                 double zenithAngle);
+// The same in two steps: the zenith delay (hydrostatic plus wet, m) once for a place, then
+// each direction's.
+double computeSaastamoinenZenithDelay(const Atmosphere& atmosphere, double latitude, double height);
+double computeSaastamoinenSlantDelay(double zenithDelay, double zenithAngle);
 
 // --- Weights ----------------------------------------------------------------------------
 
