@@ -279,9 +279,9 @@ class ThreadedSource : public ByteSource {
   }
 
  private:
-  static constexpr std::size_t kRawAhead = 1 << 20;  // file bytes read ahead, at most
-  static constexpr std::size_t kDecodedAhead = 4;    // blocks of text decoded ahead
-  static constexpr std::size_t kTextBlock = 256 * 1024;
+  static constexpr std::size_t kRawAhead = 512 * 1024;  // file bytes read ahead, at most
+  static constexpr std::size_t kDecodedAhead = 4;       // blocks of text decoded ahead
+  static constexpr std::size_t kTextBlock = 128 * 1024;
 
   // One more block of the file for the decoder while it holds less than kRawAhead.
   bool topUp() {
