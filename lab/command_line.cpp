@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "lab/positioning_model.h"
+#include "plot/plot.h"
 #include "rinex_std/civil_time.h"
 #include "rinex_std/observation_types.h"
 #include "rinex_std/option_values.h"
@@ -18,12 +19,39 @@ struct OptionRule {
 };
 
 constexpr OptionRule kOptions[] = {
-    {"--codigo", 1},  {"--inicio", 1},        {"--fim", 1},      {"--intervalo", 1},
-    {"--epocas", 1},  {"--referencia", 3},    {"--modelo", 1},   {"--resumo", 0},
-    {"--csv", 1},     {"--grafico", 1},       {"--kml", 1},      {"--ionosfera", 1},
-    {"--sem", 1},     {"--mascara", 1},       {"--raim", 0},     {"--orcamento", 0},
-    {"--detalhe", 1}, {"--significancia", 1}, {"--pdop-max", 1}, {"--relatorio", 1},
-    {"--tabela", 1},  {"--escala-comum", 0},
+    {"--codigo", 1},   {"--inicio", 1},        {"--fim", 1},      {"--intervalo", 1},
+    {"--epocas", 1},   {"--referencia", 3},    {"--modelo", 1},   {"--resumo", 0},
+    {"--csv", 1},      {"--grafico", 1},       {"--kml", 1},      {"--ionosfera", 1},
+    {"--sem", 1},      {"--mascara", 1},       {"--raim", 0},     {"--orcamento", 0},
+    {"--detalhe", 1},  {"--significancia", 1}, {"--pdop-max", 1}, {"--relatorio", 1},
+    {"--tabela", 1},   {"--escala-comum", 0},  {"--sistemas", 1}, {"--codigo-E", 1},
+    {"--codigo-C", 1}, {"--codigo-R", 1},      {"--codigo-J", 1}, {"--codigo-I", 1},
+};
+
+// The systems with a code option of their own (GPS's is --codigo), as the option ends.
+constexpr GnssSystem kCodeOptionSystems[] = {GnssSystem::galileo, GnssSystem::beidou,
+                                             GnssSystem::glonass, GnssSystem::qzss,
+                                             GnssSystem::irnss};
+
+// A system's bands and, for each, the tracking modes its code may be observed with (RINEX
+// 3.05 and 4.00 observation codes), and the RINEX 2 names of its codes.
+struct CodesOfSystem {
+  GnssSystem system;
+  const char* bands[6];  // band digit, then its attribute letters
+  const char* rinex2[6];
+};
+constexpr CodesOfSystem kCodesOfSystems[] = {
+    {GnssSystem::gps, {"1CSLXPWYM", "2CDSLXPWYM", "5IQX"}, {"C1", "P1", "C2", "P2", "C5"}},
+    {GnssSystem::glonass, {"1CP", "2CP", "3IQX", "4ABX", "6ABX"}, {"C1", "P1", "C2", "P2"}},
+    {GnssSystem::galileo,
+     {"1ABCXZ", "5IQX", "6ABCXZ", "7IQX", "8IQX"},
+     {"C1", "C5", "C6", "C7", "C8"}},
+    {GnssSystem::beidou,
+     {"1DPXAN", "2IQX", "5DPX", "6IQXA", "7IQXDPZ", "8DPX"},
+     {"C1", "C2", "C6", "C7"}},
+    {GnssSystem::qzss, {"1CSLXZ", "2SLX", "5IQXDPZ", "6SLXEZ"}, {"C1", "C2", "C5", "C6"}},
+    {GnssSystem::irnss, {"1DPX", "5ABCX", "9ABCX"}, {"C5", "C9"}},
+    {GnssSystem::sbas, {"1C", "5IQX"}, {"C1", "C5"}},
 };
 
 const OptionRule* findOption(const std::string& name) {
@@ -124,9 +152,60 @@ bool takeCorrectedOption(const std::string& name, const std::string& value, LabO
   return true;
 }
 
+// --sistemas and --codigo-E, -C, -R, -J.
+bool takeSystemOption(const std::string& name, const std::string& value, LabOptions& options,
+                      std::string& message) {
+  if (name == "--sistemas") return parseSystemList(value, options.systemsAsked, message);
+  GnssSystem system = GnssSystem::gps;
+  systemOfLetter(name.back(), system);
+  if (!codeFitsSystem(system, value)) {
+    message = "codigo '" + value + "' invalido em " + name + ": nao e um codigo " +
+              systemName(system) + " (um tipo RINEX 3 de codigo, como " +
+              (system == GnssSystem::beidou  ? "C2I"
+               : system == GnssSystem::irnss ? "C5A"
+                                             : "C1C") +
+              ", ou o nome RINEX 2)";
+    return false;
+  }
+  options.observation.systemCode[static_cast<int>(system)] = value;
+  return true;
+}
+
+// The systems asked against the model and the codes given: the teaching model is GPS alone,
+// and a code option names a system the run solves with.
+bool checkSystemOptions(LabOptions& options, std::string& message) {
+  const unsigned gps = systemBit(GnssSystem::gps);
+  for (const GnssSystem system : kCodeOptionSystems) {
+    if (options.observation.systemCode[static_cast<int>(system)].empty()) continue;
+    const std::string name = std::string("--codigo-") + systemLetter(system);
+    if (options.model != "completo") {
+      message = "o modelo didatico e so GPS: " + name + " vale com --modelo completo";
+      return false;
+    }
+    if (options.systemsAsked != 0 && (options.systemsAsked & systemBit(system)) == 0) {
+      message = name + " sem " + systemLetter(system) + " em --sistemas " +
+                systemListText(options.systemsAsked);
+      return false;
+    }
+  }
+  if (options.model != "completo" && (options.systemsAsked & ~gps) != 0) {
+    message = "o modelo didatico e so GPS: --sistemas " + systemListText(options.systemsAsked) +
+              " pede outros sistemas (use --modelo completo)";
+    return false;
+  }
+  // The default of the corrected model, every system with observations and records, is
+  // worked out once the navigation files are read.
+  options.corrected.systems = options.model == "completo" ? options.systemsAsked : gps;
+  options.observation.systems = options.systemsAsked != 0 ? options.systemsAsked : gps;
+  return true;
+}
+
 bool takeOption(const std::string& name, const std::vector<std::string>& values,
                 LabOptions& options, std::string& message) {
   const std::string value = values.empty() ? std::string() : values[0];
+  if (name == "--sistemas" || name.compare(0, 9, "--codigo-") == 0) {
+    return takeSystemOption(name, value, options, message);
+  }
   if (name == "--codigo" || name == "--inicio" || name == "--fim" || name == "--intervalo" ||
       name == "--epocas") {
     return takeReadingOption(name, value, options.observation, message);
@@ -176,6 +255,68 @@ bool takeOption(const std::string& name, const std::vector<std::string>& values,
 }
 
 }  // namespace
+
+bool parseSystemList(const std::string& text, unsigned& systems, std::string& message) {
+  systems = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string name = text.substr(at, end - at);
+    GnssSystem system = GnssSystem::gps;
+    if (name.empty()) {
+      message = "sistema vazio em --sistemas '" + text + "': use letras separadas por virgulas, " +
+                "como G,E,C,R,J";
+      return false;
+    }
+    const bool letter = name.size() == 1 && systemOfLetter(name[0], system);
+    if (!letter || (kLabSystems & systemBit(system)) == 0) {
+      message = "sistema '" + name + "' " +
+                (letter ? std::string("(") + systemName(system) + ") fora do modelo completo"
+                        : std::string("desconhecido")) +
+                " em --sistemas; sistemas: G (GPS), R (GLONASS), E (Galileo), C (BeiDou), " +
+                "J (QZSS), I (NavIC)";
+      return false;
+    }
+    if ((systems & systemBit(system)) != 0) {
+      message = "sistema " + name + " dado duas vezes em --sistemas";
+      return false;
+    }
+    systems |= systemBit(system);
+    at = end + 1;
+  }
+  return true;
+}
+
+std::string systemListText(unsigned systems) {
+  std::string text;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems & (1u << s)) == 0) continue;
+    if (!text.empty()) text += ',';
+    text += systemLetter(static_cast<GnssSystem>(s));
+  }
+  return text;
+}
+
+bool codeFitsSystem(GnssSystem system, const std::string& code) {
+  for (const CodesOfSystem& codes : kCodesOfSystems) {
+    if (codes.system != system) continue;
+    if (code.size() == 2) {
+      for (const char* name : codes.rinex2) {
+        if (name != nullptr && code == name) return true;
+      }
+      return false;
+    }
+    if (code.size() != 3 || code[0] != 'C') return false;
+    for (const char* band : codes.bands) {
+      if (band != nullptr && band[0] == code[1]) {
+        return std::string(band + 1).find(code[2]) != std::string::npos;
+      }
+    }
+    return false;
+  }
+  return false;
+}
 
 bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& options,
                          std::string& message) {
@@ -234,6 +375,7 @@ bool parseLabCommandLine(const std::vector<std::string>& arguments, LabOptions& 
     message = "--ionosfera, --sem, --mascara, --raim e --detalhe valem com --modelo completo";
     return false;
   }
+  if (!checkSystemOptions(options, message)) return false;
   // The second code for the ionosphere-free combination.
   if (options.corrected.ionosphere == IonosphereMode::ionosphereFree) {
     options.observation.fourthType = "P2";
@@ -252,7 +394,8 @@ std::string labUsageText() {
       "     tavorin-lab --help\n"
       "\n"
       "Processa todas as epocas de um arquivo RINEX de observacao (2.10/2.11, 3.02 a\n"
-      "3.05 ou 4, GPS) com um arquivo de navegacao GPS (RINEX 2, 3 ou 4): uma linha\n"
+      "3.05 ou 4) com um arquivo de navegacao (RINEX 2, 3 ou 4), em GPS ou, com o\n"
+      "modelo completo, em todos os sistemas que os arquivos tem: uma linha\n"
       "por epoca (semana GPS e segundos da semana, data e hora, satelites usados, PDOP,\n"
       "RMS dos residuos, sigma a posteriori, E/N/U em relacao a referencia, iteracoes,\n"
       "estado) e um resumo estatistico. Varios arquivos de navegacao (dias seguidos,\n"
@@ -266,6 +409,16 @@ std::string labUsageText() {
       "Opcoes (--opcao valor ou --opcao=valor):\n"
       "  --codigo COD        pseudodistancia: C1 (padrao), P1, C2, P2, C5, ou o tipo\n"
       "                      RINEX 3 (C1C, C1W, C2W, C5Q, ...)\n"
+      "  --sistemas G,E,...  com o modelo completo, os sistemas da solucao: G (GPS),\n"
+      "                      R (GLONASS), E (Galileo), C (BeiDou), J (QZSS), I\n"
+      "                      (NavIC), com um relogio do receptor cada; padrao: todos\n"
+      "                      os que tem observacoes e registros de navegacao (o\n"
+      "                      modelo didatico e so GPS)\n"
+      "  --codigo-E COD      com o modelo completo, o codigo de Galileo (padrao C1C,\n"
+      "                      ou C1X); --codigo-C o de BeiDou (C2I ou C2X), --codigo-R\n"
+      "                      o de GLONASS (C1C), --codigo-J o de QZSS (C1C),\n"
+      "                      --codigo-I o de NavIC (C5A ou C5X); com --sistemas, o\n"
+      "                      sistema tem de estar nela\n"
       "  --inicio DATA       primeira epoca, AAAA-MM-DDTHH:MM:SS (inclusive)\n"
       "  --fim DATA          ultima epoca (inclusive)\n"
       "  --intervalo S       cada epoca processada fica pelo menos S segundos depois\n"
@@ -315,12 +468,14 @@ std::string labUsageText() {
       "                      (o cabecalho so quando o arquivo e novo); execucoes\n"
       "                      simultaneas nunca misturam linhas\n"
       "\n"
-      "Estados: ok; indeterminada (menos de 4 satelites); sem efemeride (menos de 4\n"
-      "satelites com efemeride a ate 2 horas); sem convergencia (10 iteracoes);\n"
-      "invalida (geometria singular); com o modelo completo, rejeitada (residuos:\n"
-      "falha no teste de qui-quadrado; sem redundancia: 4 satelites, nada a testar;\n"
-      "confiabilidade: um erro que o teste nao veria moveria a posicao mais de 100 m;\n"
-      "geometria: PDOP acima do limite). So as epocas ok entram nas estatisticas.\n"
+      "Estados: ok; indeterminada (menos de 4 satelites; com varios sistemas, menos\n"
+      "de 3 mais um por sistema: poucos satelites para os relogios); sem efemeride\n"
+      "(menos de 4 satelites com efemeride a ate 2 horas); sem convergencia (10\n"
+      "iteracoes); invalida (geometria singular); com o modelo completo, rejeitada\n"
+      "(residuos: falha no teste de qui-quadrado; sem redundancia: 4 satelites, nada\n"
+      "a testar; confiabilidade: um erro que o teste nao veria moveria a posicao mais\n"
+      "de 100 m; geometria: PDOP acima do limite). So as epocas ok entram nas\n"
+      "estatisticas.\n"
       "\n"
       "Saida 0 em sucesso, 1 com uma entrada recusada (nada e gravado), 2 com um erro\n"
       "de uso.\n"
@@ -333,6 +488,9 @@ std::string labUsageText() {
       "      --referencia -3976219.258 3382371.435 3652511.347\n"
       "  tavorin-lab 07590920.05o 07590920.05n --modelo completo --ionosfera livre \\\n"
       "      --sem sagnac,relatividade --detalhe 1\n"
+      "  tavorin-lab ESBC00DNK_R_20201770000_01D_30S_MO.crx.gz \\\n"
+      "      ESBC00DNK_R_20201770000_01D_MN.rnx.gz --modelo completo --sistemas G,E \\\n"
+      "      --orcamento\n"
       "  tavorin-lab usno0200.05o brdc0200.05n --intervalo=300 --csv usno.csv \\\n"
       "      --grafico usno.svg --kml usno.kml\n";
   return text;

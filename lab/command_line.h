@@ -25,7 +25,24 @@ struct LabOptions {
   bool correctedOptionGiven = false;  // one of them was given
   bool budget = false;                // --orcamento
   int detailEpoch = 0;                // --detalhe N, from 1; 0 for none
+  unsigned systemsAsked = 0;          // --sistemas, systemBit of each; 0 when not given
 };
+
+// The systems the lab solves with, as --sistemas names them (G, R, E, C, J, I): every one
+// but SBAS, whose ranging the corrected model leaves out.
+constexpr unsigned kLabSystems = kAllSystems & ~systemBit(GnssSystem::sbas);
+
+// Parses "G,E,C" into system bits; false with a message naming what it cannot take (a letter
+// of no system the lab solves with, one given twice, an empty name).
+bool parseSystemList(const std::string& text, unsigned& systems, std::string& message);
+
+// "G,E,C": the letters of the systems, in GnssSystem order.
+std::string systemListText(unsigned systems);
+
+// True when the code type can be observed by the system: a RINEX 3 code type of one of its
+// bands and tracking modes (E: C1C, C1X, C5Q, C7I, ...), or the RINEX 2 name of one (E: C1,
+// C5, C7, C8, C6; R: C1, P1, C2, P2).
+bool codeFitsSystem(GnssSystem system, const std::string& code);
 
 // Parses the arguments after the program name: OBS NAV [NAV...] and the options in any order, each
 // as "--opcao valor" or "--opcao=valor". False with a Portuguese message for anything it

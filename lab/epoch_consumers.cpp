@@ -18,7 +18,8 @@ void TableConsumer::finish() { std::fputs("\n", out_); }
 void DetailConsumer::take(const SolvedEpoch& epoch) {
   ++epochs_;
   if (epoch.detail != nullptr && epoch.corrected != nullptr) {
-    writeSatelliteDetail(out_, epoch.number, *epoch.epoch, *epoch.detail, *epoch.corrected);
+    writeSatelliteDetail(out_, epoch.number, *epoch.epoch, *epoch.detail, *epoch.corrected,
+                         channels_.get());
   }
 }
 
@@ -28,10 +29,10 @@ void DetailConsumer::finish() {
   }
 }
 
-void CsvConsumer::start() { writeCsvHeading(file_); }
+void CsvConsumer::start() { writeCsvHeading(file_, systems_); }
 
 void CsvConsumer::take(const SolvedEpoch& epoch) {
-  writeCsvRow(file_, *epoch.epoch, epoch.result, epoch.enu);
+  writeCsvRow(file_, *epoch.epoch, epoch.result, epoch.enu, systems_);
 }
 
 void KmlConsumer::start() { writeKmlStart(file_, name_.c_str()); }
@@ -81,6 +82,7 @@ void SummaryConsumer::take(const SolvedEpoch& epoch) {
     ++raimEpochs_;
     raimSatellites_ += epoch.corrected->excludedCount;
   }
+  addSystemTotals(systemTotals_, r);
   const int used = r.satellitesUsed < 255 ? r.satellitesUsed : 255;
   points_.append(EpochPoint{computeGpsSeconds(epoch.epoch->time), epoch.enu.east, epoch.enu.north,
                             epoch.enu.up, static_cast<std::uint8_t>(used), r.status});
@@ -104,8 +106,10 @@ void SummaryConsumer::finish() {
                    "pseudodistancias impossiveis, %ld satelites repetidos numa epoca\n",
                    c.impossibleRecords, codes, repeated);
     }
+    if (c.systems) writeSystemSummary(out_, systemTotals_, *c.systems);
   }
-  writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str());
+  writeReaderCounts(out_, reader_.counts, reader_.codeType.c_str(),
+                    corrected_ && corrected_->systems);
 }
 
 void SvgConsumer::take(const SolvedEpoch& epoch) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "lab/corrected_report.h"
 #include "lab/epoch_consumer.h"
 #include "lab/error_budget.h"
 #include "lab/geodesy.h"
+#include "lab/lab_report.h"
 #include "lab/lab_summary.h"
 #include "lab/positioning_model.h"
 #include "rinex_std/observation_reader.h"
@@ -31,8 +33,10 @@ class TableConsumer : public EpochConsumer {
 // fewer epochs.
 class DetailConsumer : public EpochConsumer {
  public:
-  DetailConsumer(std::FILE* out, std::FILE* err, long epoch)
-      : out_(out), err_(err), epoch_(epoch) {}
+  // channels: for a run of several systems, the GLONASS channels (see writeSatelliteDetail).
+  DetailConsumer(std::FILE* out, std::FILE* err, long epoch,
+                 std::unique_ptr<GlonassChannels> channels = nullptr)
+      : out_(out), err_(err), epoch_(epoch), channels_(std::move(channels)) {}
   void take(const SolvedEpoch& epoch) override;
   void finish() override;
 
@@ -40,17 +44,20 @@ class DetailConsumer : public EpochConsumer {
   std::FILE* out_;
   std::FILE* err_;
   long epoch_;
+  std::unique_ptr<GlonassChannels> channels_;
   long epochs_ = 0;
 };
 
+// The CSV file; systems: the columns of satellites used per system (0 for none).
 class CsvConsumer : public EpochConsumer {
  public:
-  explicit CsvConsumer(std::FILE* file) : file_(file) {}
+  explicit CsvConsumer(std::FILE* file, unsigned systems = 0) : file_(file), systems_(systems) {}
   void start() override;
   void take(const SolvedEpoch& epoch) override;
 
  private:
   std::FILE* file_;
+  unsigned systems_;
 };
 
 class SummaryConsumer;
@@ -82,6 +89,8 @@ struct CorrectedSummary {
   bool raim = false;
   const ScreenCounts* screened = nullptr;  // of the run, read at the end
   long impossibleRecords = 0;
+  // The systems' lines, for a run of several systems or of one other than GPS; else null.
+  std::unique_ptr<SystemLines> systems;
 };
 
 // Every epoch's point (kept in a temporary file) and the sums of the positions; at the end
@@ -103,6 +112,11 @@ class SummaryConsumer : public EpochConsumer {
 
   const EpochLog& points() const { return points_; }
   const LabSummary& summary() const { return summary_; }  // after finish
+  const SystemTotals& systemTotals() const { return systemTotals_; }
+  // The systems' lines of the corrected model's summary, or null.
+  const SystemLines* systemLines() const {
+    return corrected_ ? corrected_->systems.get() : nullptr;
+  }
 
  private:
   std::FILE* out_;
@@ -115,6 +129,7 @@ class SummaryConsumer : public EpochConsumer {
   EpochLog points_;
   PositionSums sums_;
   LabSummary summary_;
+  SystemTotals systemTotals_;
 };
 
 // The picture, from the summary's points; its finish must come after the summary's.
@@ -150,6 +165,8 @@ class BudgetConsumer : public EpochConsumer {
   bool good() const override { return budgetGood(budget_); }
   void finish() override;
   const ErrorBudget& budget() const { return budget_; }
+  // Systems the constellation rows leave out for want of any record, said under them.
+  void setSystemsWithoutRecords(unsigned systems) { budget_.withoutRecords = systems; }
 
  private:
   std::FILE* out_;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "plot/plot.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -58,6 +60,20 @@ void setUpErrorBudget(const CorrectedSettings& settings, ErrorBudget& budget) {
     alone.comparedWith = bareIndex;
     budget.variants.push_back(std::move(alone));
   }
+  int systems = 0;
+  for (int s = 0; s < kSystemCount; ++s) systems += (settings.systems >> s) & 1u;
+  budget.systems = systems > 1 ? settings.systems : 0u;
+  if (systems < 2) return;
+  // GPS first, then each system alone, in GnssSystem order; 'completo' is them all together.
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((settings.systems & (1u << s)) == 0) continue;
+    BudgetVariant alone;
+    alone.label = std::string("completo so ") + systemName(static_cast<GnssSystem>(s));
+    alone.effects = settings.effects;
+    alone.systems = 1u << s;
+    alone.comparedWith = 1;
+    budget.variants.push_back(std::move(alone));
+  }
 }
 
 void addBudgetFigures(BudgetVariant& variant, double time, const EastNorthUp* error,
@@ -99,6 +115,7 @@ void addBudgetEpoch(ErrorBudget& budget, const CorrectedRun& run, TeachingRun& t
     } else {
       CorrectedOptions options = run.options;
       options.effects = variant.effects;
+      if (variant.systems != 0) options.systems = variant.systems;
       options.quality = false;
       // The budget measures what each effect moves, so no variant's epochs are tested away.
       options.solutionTest = false;
@@ -173,13 +190,19 @@ void writeErrorBudget(std::FILE* out, const ErrorBudget& budget) {
   double groupSum[2] = {0.0, 0.0};
   for (std::size_t k = 0; k < budget.variants.size(); ++k) {
     const BudgetVariant& v = budget.variants[k];
-    if (v.comparedWith >= 0 && std::isfinite(rows[k].shift)) {
+    if (v.systems == 0 && v.comparedWith >= 0 && std::isfinite(rows[k].shift)) {
       groupSum[v.comparedWith == 1 ? 0 : 1] += rows[k].shift;
     }
   }
+  std::string unsolved;
   for (std::size_t k = 0; k < budget.variants.size(); ++k) {
     const BudgetVariant& v = budget.variants[k];
     const BudgetRow& row = rows[k];
+    if (v.systems != 0 && row.epochs == 0) {
+      // A system without a solution of its own has no row.
+      unsolved += (unsolved.empty() ? "" : ", ") + v.label.substr(12);
+      continue;
+    }
     std::fprintf(out, "%-25s %6ld", v.label.c_str(), row.epochs);
     writeValue(out, " %7.2f", 8, row.median);
     writeValue(out, " %7.2f", 8, row.p95);
@@ -187,11 +210,35 @@ void writeErrorBudget(std::FILE* out, const ErrorBudget& budget) {
     writeValue(out, " %7.2f", 8, row.meanEast);
     writeValue(out, " %7.2f", 8, row.meanNorth);
     writeValue(out, " %7.2f", 8, row.meanUp);
-    if (v.comparedWith >= 0) {
+    if (v.systems != 0) {
+      writeValue(out, " %7.2f", 8, row.shift);
+    } else if (v.comparedWith >= 0) {
       const double sum = groupSum[v.comparedWith == 1 ? 0 : 1];
       writeValue(out, " %7.2f", 8, row.shift);
       writeValue(out, " %4.0f%%", 6, sum > 0.0 ? 100.0 * row.shift / sum : kNaN);
     }
     std::fputs("\n", out);
+  }
+  if (budget.systems == 0) return;
+  std::string systems;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((budget.systems & (1u << s)) == 0) continue;
+    systems +=
+        (systems.empty() ? "" : "+") + std::string(1, systemLetter(static_cast<GnssSystem>(s)));
+  }
+  std::fprintf(out,
+               "'completo' e os sistemas %s juntos; 'completo so' um sistema sozinho, seu "
+               "desloc. a partir do 'completo'.\n",
+               systems.c_str());
+  std::string without;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((budget.withoutRecords & (1u << s)) == 0) continue;
+    without += (without.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
+  }
+  if (!without.empty())
+    std::fprintf(out, "Sem registros de navegacao, fora das linhas: %s\n", without.c_str());
+  if (!unsolved.empty()) {
+    std::fprintf(out, "Sem nenhuma epoca resolvida sozinho, fora das linhas: %s\n",
+                 unsolved.c_str());
   }
 }

@@ -19,6 +19,9 @@ struct BudgetVariant {
   bool teaching = false;
   unsigned effects = 0;
   int comparedWith = -1;  // variant whose position this one's shift is measured from
+  // The systems of a constellation row (the full model with these systems alone, its shift
+  // measured from the full model's), 0 for the run's own.
+  unsigned systems = 0;
   // Per epoch with a position, its error from the reference (east, north, up) and, as east
   // in shifts, its distance to the compared variant's position, in m; in temporary files as
   // the lab keeps its epochs, so that a day at 1 s runs in the memory of an hour.
@@ -28,8 +31,12 @@ struct BudgetVariant {
 struct ErrorBudget {
   std::vector<BudgetVariant> variants;
   long epochs = 0;
+  unsigned systems = 0;         // of the run, when it has constellation rows; else 0
+  unsigned withoutRecords = 0;  // systems left out of the rows for want of any record
 };
 
+// The variants of the settings; when settings.systems holds more than one system, rows of
+// the constellations after the effects: the full model with each system alone.
 void setUpErrorBudget(const CorrectedSettings& settings, ErrorBudget& budget);
 
 // Adds the epoch to every variant, the corrected ones started where run would start the

@@ -25,6 +25,7 @@ const char* const kEnuColours[] = {"#1f77b4", "#2ca02c", "#d62728"};
 const char* const kDopColours[] = {"#9467bd", "#17becf", "#8c564b"};
 const char* const kSemColour = "#1f77b4";
 const char* const kSoColour = "#ff7f0e";
+const char* const kSystemColour = "#17becf";  // the budget's constellations
 
 // A colour for each status but ok, for the marks of the epochs without a solution.
 const char* statusColour(int status) {
@@ -254,6 +255,10 @@ void ReportConsumer::take(const SolvedEpoch& epoch) {
     std::size_t from = all.size();
     while (from > 0 && all[from - 1].iteration == all.back().iteration) --from;
     detail_.assign(all.begin() + static_cast<long>(from), all.end());
+    detailBands_.clear();
+    for (const SatelliteDetail& d : detail_) {
+      detailBands_.push_back(codeBandOf(*epoch.epoch, d.satellite));
+    }
     hasDetail_ = true;
   }
 }
@@ -291,6 +296,44 @@ void statisticsRow(std::FILE* out, const char* name, const ComponentStatistics& 
                name, format("%.3f", s.mean).c_str(), format("%.3f", s.median).c_str(),
                format("%.3f", s.p95).c_str(), format("%.3f", s.max).c_str(),
                format("%.3f", s.rms).c_str());
+}
+
+// The summary's lines of each system as a table, and its unknowns, redundancy and what was
+// left out as notes after it: the numbers of the text summary.
+void writeSystemTable(std::FILE* out, const SystemTotals& totals, const SystemLines& lines) {
+  std::fputs(
+      "<table>\n<tr><th class=\"t\">sistema</th><th class=\"t\">codigo</th><th>registros</th>"
+      "<th>satelites usados (media)</th><th>rms dos residuos (m)</th></tr>\n",
+      out);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.systems & (1u << s)) == 0) continue;
+    const GnssSystem system = static_cast<GnssSystem>(s);
+    std::fprintf(out,
+                 "<tr><td class=\"t\">%s</td><td class=\"t\">%s</td><td>%ld</td><td>%.2f</td>"
+                 "<td>%s</td></tr>\n",
+                 systemName(system),
+                 escapeMarkup(lines.code[s].empty() ? "-" : lines.code[s]).c_str(),
+                 lines.records[s], meanSatellitesUsed(totals, system),
+                 format("%.3f", systemResidualRms(totals, system)).c_str());
+  }
+}
+
+void writeSystemNotes(std::FILE* out, const SystemTotals& totals, const SystemLines& lines) {
+  std::string text = "Tres coordenadas e um relogio do receptor por sistema usado";
+  if (totals.solved > 0) {
+    text += ": incognitas por epoca ok " + format("%.2f", meanUnknowns(totals)) +
+            " em media, redundancia (satelites - incognitas) " +
+            format("%.2f", meanRedundancy(totals));
+  }
+  text += ". Indeterminadas por poucos satelites para os relogios: " +
+          std::to_string(totals.clockEpochs) + " epocas.";
+  std::string without;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.withoutRecords & (1u << s)) == 0) continue;
+    without += (without.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
+  }
+  if (!without.empty()) text += " Sem registros de navegacao: " + without + ".";
+  note(out, text);
 }
 
 std::string calendarText(double t) {
@@ -364,15 +407,23 @@ void ReportConsumer::writePage() {
       ++counted;
       for (int s = 0; s < kSystemCount; ++s) used[s] += e.bySystem[s];
     });
-    std::fputs("<table>\n<tr><th class=\"t\">sistema</th><th>satelites usados (media)</th></tr>\n",
-               out);
-    for (int s = 0; s < kSystemCount; ++s) {
-      if (!systemSeen_[s] && used[s] == 0.0) continue;
-      std::fprintf(out, "<tr><td class=\"t\">%s</td><td>%.1f</td></tr>\n",
-                   systemName(static_cast<GnssSystem>(s)),
-                   counted > 0 ? used[s] / static_cast<double>(counted) : 0.0);
+    const SystemLines* lines = summary_.systemLines();
+    if (lines != nullptr) {
+      writeSystemTable(out, summary_.systemTotals(), *lines);
+    } else {
+      std::fputs(
+          "<table>\n<tr><th class=\"t\">sistema</th><th>satelites usados (media)</th></tr>\n", out);
+      for (int s = 0; s < kSystemCount; ++s) {
+        if (!systemSeen_[s] && used[s] == 0.0) continue;
+        std::fprintf(out, "<tr><td class=\"t\">%s</td><td>%.1f</td></tr>\n",
+                     systemName(static_cast<GnssSystem>(s)),
+                     counted > 0 ? used[s] / static_cast<double>(counted) : 0.0);
+      }
     }
     std::fputs("</table>\n</div>\n", out);
+  }
+  if (summary_.systemLines() != nullptr) {
+    writeSystemNotes(out, summary_.systemTotals(), *summary_.systemLines());
   }
   if (raimEpochs_ > 0) {
     note(out, "RAIM: " + std::to_string(raimEpochs_) + " epocas perderam " +
@@ -753,7 +804,13 @@ void ReportConsumer::writePage() {
       order.push_back(i);
     }
     reach = std::min(kResidualLimit, reach * 1.05);
-    const double legendRows = std::ceil(static_cast<double>(order.size()) / 3.0);
+    // Of several systems, a colour per system: a hundred satellites' colours tell nothing.
+    const bool bySystem = summary_.systemLines() != nullptr;
+    const auto colourOf = [&order, bySystem](std::size_t k) {
+      return bySystem ? systemColour(satelliteOfIndex(order[k]).system)
+                      : seriesColour(static_cast<int>(k));
+    };
+    const double legendRows = bySystem ? 5.0 : std::ceil(static_cast<double>(order.size()) / 3.0);
     const double height = std::max(300.0, 40.0 + 20.0 * legendRows);
     svgStart(out, height, "Residuos por satelite");
     PlotBox box{kLeft, 12, kRight - kLeft - 200, height - 62, span.t0, span.t1, -reach, reach};
@@ -765,7 +822,7 @@ void ReportConsumer::writePage() {
       // Every residual, a polyline per satellite: the log read once per satellite.
       for (int k = 0; k < static_cast<int>(order.size()); ++k) {
         std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.4\">\n",
-                     seriesColour(k));
+                     colourOf(static_cast<std::size_t>(k)));
         PolylineWriter line(out);
         double previous = NAN;
         satellites_.forEach([&](const ReportSatellite& r) {
@@ -789,13 +846,20 @@ void ReportConsumer::writePage() {
         }
       });
       for (std::size_t k = 0; k < extremes.size(); ++k) {
-        std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.4\">\n",
-                     seriesColour(static_cast<int>(k)));
+        std::fprintf(out, "<g fill=\"none\" stroke=\"%s\" stroke-width=\"1.4\">\n", colourOf(k));
         writeColumnExtremes(out, box, extremes[k]);
         std::fputs("</g>\n", out);
       }
     }
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    double legendY = 30.0;
+    for (int s = 0; s < kSystemCount && bySystem; ++s) {
+      if (!systemSeen_[s]) continue;
+      legendSwatch(out, box.left + box.width + 14, legendY,
+                   systemColour(static_cast<GnssSystem>(s)),
+                   systemName(static_cast<GnssSystem>(s)));
+      legendY += 22.0;
+    }
+    for (std::size_t k = 0; k < order.size() && !bySystem; ++k) {
       const SatelliteId sat = satelliteOfIndex(order[k]);
       char name[8];
       std::snprintf(name, sizeof name, "%c%02d", systemLetter(sat.system), sat.number);
@@ -804,10 +868,11 @@ void ReportConsumer::writePage() {
     }
     svgText(out, box.left + box.width / 2, height - 10, "hora GPS", "middle");
     std::fputs("</svg>\n", out);
-    note(out, std::string("Residuo de cada satelite na ultima iteracao") +
-                  (modelCorrected_ ? "" : " do modelo completo, resolvido nas mesmas epocas") +
-                  "; eixo limitado a " + format("%.0f", kResidualLimit) +
-                  " m; cores repetidas a cada 12 satelites.");
+    note(out,
+         std::string("Residuo de cada satelite na ultima iteracao") +
+             (modelCorrected_ ? "" : " do modelo completo, resolvido nas mesmas epocas") +
+             "; eixo limitado a " + format("%.0f", kResidualLimit) +
+             (bySystem ? " m; uma cor por sistema." : " m; cores repetidas a cada 12 satelites."));
   }
   std::fputs("</section>\n", out);
 
@@ -820,6 +885,8 @@ void ReportConsumer::writePage() {
     double most = 0.1;
     for (const BudgetVariant& v : budget.variants) {
       const BudgetRow row = budgetRowOf(v);
+      // A constellation without a solution of its own has no row.
+      if (v.systems != 0 && row.epochs == 0) continue;
       rows.emplace_back(v.label, row);
       if (v.comparedWith >= 0 && std::isfinite(row.shift)) {
         bars.emplace_back(v.label, row);
@@ -840,8 +907,12 @@ void ReportConsumer::writePage() {
     double y = 14.0;
     for (const auto& [label, row] : bars) {
       const bool alone = label.rfind("so ", 0) == 0;
+      const bool system = label.rfind("completo so ", 0) == 0;
       std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"18\" fill=\"%s\"/>\n",
-                   x0, y, row.shift / most * width, alone ? kSoColour : kSemColour);
+                   x0, y, row.shift / most * width,
+                   system  ? kSystemColour
+                   : alone ? kSoColour
+                           : kSemColour);
       svgText(out, x0 - 8, y + 14, label, "end");
       svgText(out, x0 + row.shift / most * width + 6, y + 14, format("%.2f m", row.shift));
       y += 26.0;
@@ -851,6 +922,11 @@ void ReportConsumer::writePage() {
     note(out,
          "Azul: o modelo completo sem um efeito; laranja: um efeito sozinho num modelo sem "
          "nenhum. A barra e quanto aquela mudanca move a posicao (mediana das epocas).");
+    if (budget.systems != 0) {
+      note(out,
+           "Turquesa: o modelo completo com um sistema sozinho, a barra quanto ele fica da posicao "
+           "do 'completo', que e todos os sistemas juntos.");
+    }
     std::fputs(
         "<table>\n<tr><th class=\"t\">variante</th><th>epocas</th><th>mediana 3D</th>"
         "<th>p95</th><th>max</th><th>E media</th><th>N media</th><th>U media</th>"
@@ -875,24 +951,34 @@ void ReportConsumer::writePage() {
       note(out, "A epoca " + std::to_string(detailEpoch_) + " nao foi processada.");
     } else {
       note(out, "Epoca " + std::to_string(detailEpoch_) + ", ultima iteracao; termos em metros.");
-      std::fputs(
-          "<table>\n<tr><th class=\"t\">sat.</th><th class=\"t\">uso</th><th>elev.</th>"
-          "<th>azim.</th><th>distancia</th><th>relogio</th><th>relativ.</th><th>TGD</th>"
-          "<th>ionosfera</th><th>troposfera</th><th>rotacao</th><th>residuo</th>"
-          "<th>peso</th></tr>\n",
-          out);
-      for (const SatelliteDetail& d : detail_) {
+      // Of several systems, each group delay by its name and the ionosphere's scale to the
+      // code's frequency.
+      const bool bySystem = summary_.systemLines() != nullptr;
+      std::fprintf(out,
+                   "<table>\n<tr><th class=\"t\">sat.</th><th class=\"t\">uso</th><th>elev.</th>"
+                   "<th>azim.</th><th>distancia</th><th>relogio</th><th>relativ.</th><th>%s</th>"
+                   "<th>ionosfera</th>%s<th>troposfera</th><th>rotacao</th><th>residuo</th>"
+                   "<th>peso</th></tr>\n",
+                   bySystem ? "atraso de grupo" : "TGD", bySystem ? "<th>esc. ion.</th>" : "");
+      for (std::size_t k = 0; k < detail_.size(); ++k) {
+        const SatelliteDetail& d = detail_[k];
+        std::string delay = format("%.3f", d.groupDelay);
+        std::string scale;
+        if (bySystem) {
+          delay = std::string(groupDelayName(d.satellite.system, detailBands_[k])) + " " + delay;
+          scale = "<td>" + format("%.4f", d.ionosphereScale) + "</td>";
+        }
         std::fprintf(out,
                      "<tr><td class=\"t\">%c%02d</td><td class=\"t\">%s</td><td>%s</td><td>%s</td>"
-                     "<td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>"
+                     "<td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>%s<td>%s</td>"
                      "<td>%s</td><td>%s</td><td>%s</td></tr>\n",
                      systemLetter(d.satellite.system), d.satellite.number, useName(d.use),
                      format("%.2f", d.elevation).c_str(), format("%.2f", d.azimuth).c_str(),
                      format("%.3f", d.range).c_str(), format("%.3f", d.satelliteClock).c_str(),
-                     format("%.3f", d.relativity).c_str(), format("%.3f", d.groupDelay).c_str(),
-                     format("%.3f", d.ionosphere).c_str(), format("%.3f", d.troposphere).c_str(),
-                     format("%.3f", d.earthRotation).c_str(), format("%.3f", d.residual).c_str(),
-                     format("%.3f", d.weight).c_str());
+                     format("%.3f", d.relativity).c_str(), escapeMarkup(delay).c_str(),
+                     format("%.3f", d.ionosphere).c_str(), scale.c_str(),
+                     format("%.3f", d.troposphere).c_str(), format("%.3f", d.earthRotation).c_str(),
+                     format("%.3f", d.residual).c_str(), format("%.3f", d.weight).c_str());
       }
       std::fputs("</table>\n", out);
     }

@@ -79,6 +79,7 @@ class ReportConsumer : public EpochConsumer {
   bool commonScale_;
   std::vector<SatelliteDetail> rows_;
   std::vector<SatelliteDetail> detail_;  // --detalhe's epoch, its last iteration
+  std::vector<char> detailBands_;        // the band of each one's code
   bool hasDetail_ = false;
   RecordLog<ReportEpoch> epochs_;
   RecordLog<ReportSatellite> satellites_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "format/number_format.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -187,13 +188,66 @@ void writeSummary(std::FILE* out, const LabSummary& summary, const Reference& re
                summary.meanGeodetic.longitude * kDegreesPerRadian, summary.meanGeodetic.height);
 }
 
-void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code) {
+void writeSystemSummary(std::FILE* out, const SystemTotals& totals, const SystemLines& lines) {
+  int count = 0;
+  for (int s = 0; s < kSystemCount; ++s) count += (lines.systems >> s) & 1u;
+  std::fprintf(out, "Sistemas: %d (3 coordenadas e um relogio do receptor por sistema usado)\n",
+               count);
+  std::fputs("  sistema  codigo      registros  sat/epoca   rms(m)\n", out);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.systems & (1u << s)) == 0) continue;
+    const GnssSystem system = static_cast<GnssSystem>(s);
+    std::fprintf(out, "  %-8s %-11s %9ld %10.2f", systemName(system),
+                 lines.code[s].empty() ? "-" : lines.code[s].c_str(), lines.records[s],
+                 meanSatellitesUsed(totals, system));
+    const double rms = systemResidualRms(totals, system);
+    if (std::isfinite(rms)) {
+      std::fprintf(out, " %8.3f\n", rms);
+    } else {
+      std::fputs("        -\n", out);
+    }
+  }
+  std::fputs("  (sat/epoca: media de todas as epocas; rms: residuos das epocas ok)\n", out);
+  if (totals.solved > 0) {
+    std::fprintf(out,
+                 "Incognitas por epoca ok: media %.2f; redundancia (satelites - incognitas): "
+                 "media %.2f\n",
+                 meanUnknowns(totals), meanRedundancy(totals));
+  }
+  std::fprintf(out, "Indeterminadas (poucos satelites para os relogios): %ld epocas\n",
+               totals.clockEpochs);
+  std::string without;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((lines.withoutRecords & (1u << s)) == 0) continue;
+    without += std::string(without.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
+  }
+  if (!without.empty()) {
+    std::fprintf(out, "Sem registros de navegacao, fora da solucao: %s\n", without.c_str());
+  }
+}
+
+void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const char* code,
+                       bool everySystem) {
+  std::string withoutCode = "satelites sem o codigo do seu sistema";
+  if (everySystem && counts.satellitesWithoutCode > 0) {
+    std::string bySystem;
+    for (int s = 0; s < kSystemCount; ++s) {
+      const long n = counts.satellitesWithoutCodeBySystem[s];
+      if (n == 0) continue;
+      bySystem += (bySystem.empty() ? " (" : ", ") +
+                  std::string(1, systemLetter(static_cast<GnssSystem>(s))) + " " +
+                  std::to_string(n);
+    }
+    if (!bySystem.empty()) withoutCode += bySystem + ")";
+  }
   const struct {
     long count;
     const char* what;
   } items[] = {
-      {counts.nonGpsSatellites, "satelites de outros sistemas"},
-      {counts.satellitesWithoutCode, "satelites GPS sem o codigo"},
+      {counts.nonGpsSatellites,
+       everySystem ? "satelites de sistemas fora da solucao" : "satelites de outros sistemas"},
+      {counts.satellitesWithoutCode,
+       everySystem ? withoutCode.c_str() : "satelites GPS sem o codigo"},
       {counts.satellitesOverLimit, "satelites alem de 20 por epoca"},
       {counts.epochsWithoutCode, "epocas sem satelite com o codigo"},
       {counts.events, "eventos (flags 2 a 5)"},
@@ -203,23 +257,29 @@ void writeReaderCounts(std::FILE* out, const ObservationCounts& counts, const ch
   bool any = false;
   for (const auto& item : items) {
     if (item.count == 0) continue;
-    if (!any) std::fprintf(out, "Deixados de fora na leitura (codigo %s):", code);
+    if (!any && everySystem) std::fputs("Deixados de fora na leitura:", out);
+    if (!any && !everySystem) std::fprintf(out, "Deixados de fora na leitura (codigo %s):", code);
     std::fprintf(out, "%s %ld %s", any ? "," : "", item.count, item.what);
     any = true;
   }
   if (any) std::fputs("\n", out);
 }
 
-void writeCsvHeading(std::FILE* out) {
+void writeCsvHeading(std::FILE* out, unsigned systems) {
   std::fputs(
       "semana,segundos_semana,data,hora,satelites_observados,satelites_usados,pdop,"
       "rms_residuos_m,sigma_m,leste_m,norte_m,cima_m,iteracoes,estado,x_m,y_m,z_m,"
-      "latitude_graus,longitude_graus,altura_m,relogio_s,tempo_gps,gdop,hdop,vdop\n",
+      "latitude_graus,longitude_graus,altura_m,relogio_s,tempo_gps,gdop,hdop,vdop",
       out);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems & (1u << s)) != 0)
+      std::fprintf(out, ",sat_%c", systemLetter(static_cast<GnssSystem>(s)));
+  }
+  std::fputs("\n", out);
 }
 
 void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResult& outcome,
-                 const EastNorthUp& enu) {
+                 const EastNorthUp& enu, unsigned systems) {
   const EpochCalendar& e = epoch.calendar;
   std::fprintf(out, "%ld,%.7f,%04d-%02d-%02d,%02d:%02d:%010.7f,%d,%d",
                static_cast<long>(epoch.time.week), epoch.time.secondsOfWeek, e.year, e.month, e.day,
@@ -249,6 +309,9 @@ void writeCsvRow(std::FILE* out, const MeasurementEpoch& epoch, const EpochResul
   writeCsvNumber(out, "%.3f", positioned ? outcome.gdop : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.hdop : none);
   writeCsvNumber(out, "%.3f", positioned ? outcome.vdop : none);
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems & (1u << s)) != 0) std::fprintf(out, ",%d", outcome.usedBySystem[s]);
+  }
   std::fputs("\n", out);
 }
 

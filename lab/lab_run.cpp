@@ -1,5 +1,6 @@
 #include "lab/lab_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "lab/navigation_input.h"
 #include "lab/positioning_model.h"
 #include "lab/run_table.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -112,7 +114,73 @@ struct LabInputs {
   FilePointer observationFile{nullptr, &std::fclose};
   LineReader observationReader;
   EpochSource source;
+  // The corrected model's choices with the systems worked out: those asked, or by default
+  // every system the lab solves with that has navigation records (GPS alone when teaching).
+  CorrectedSettings corrected;
+  long records[kSystemCount] = {};  // the store's, by system
+  // A run of several systems, or of one other than GPS: the outputs say each system's share.
+  bool perSystem = false;
+  unsigned withoutRecords = 0;  // systems the observation file has, without any record
 };
+
+// The systems an observation file's header says it observes: RINEX 3's types of each
+// system; RINEX 2's letter, and GPS with it, as the data overrule a letter that says another
+// system. kAllSystems when the header does not tell (RINEX 2 mixed) or cannot be read ahead
+// (a pipe is read once: the run reads it).
+unsigned observedSystemsOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kAllSystems;
+  FilePointer file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return kAllSystems;
+  LineReader in = makeLineReader(file.get(), InputChoice{InputRole::observation, {}});
+  ObservationHeader header;
+  ConversionError error;
+  if (!readObservationHeader(in, header, error, kAllSystems)) return kAllSystems;
+  const unsigned gps = systemBit(GnssSystem::gps);
+  if (header.majorVersion != 3) {
+    GnssSystem system = GnssSystem::gps;
+    if (header.system == ' ' || header.system == 'G') return gps;
+    return systemOfLetter(header.system, system) ? gps | systemBit(system) : kAllSystems;
+  }
+  unsigned observed = header.types.empty() ? 0u : gps;
+  for (int s = 1; s < kSystemCount; ++s) {
+    if (!header.systemTypes[s].empty()) observed |= 1u << s;
+  }
+  return observed;
+}
+
+// The store's records of each system, and the systems the run may solve with.
+void chooseRunSystems(const LabOptions& options, const PositioningModel& model, LabInputs& inputs) {
+  const NavigationStore& store = inputs.navigation.store;
+  for (const KeplerRecord& r : store.kepler) ++inputs.records[static_cast<int>(r.satellite.system)];
+  for (const StateVectorRecord& r : store.stateVectors) {
+    ++inputs.records[static_cast<int>(r.satellite.system)];
+  }
+  const unsigned gps = systemBit(GnssSystem::gps);
+  inputs.corrected = options.corrected;
+  if (!model.corrected) {
+    // The teaching model is GPS alone, and so is its budget's corrected model.
+    inputs.corrected.systems = options.corrected.systems != 0 ? options.corrected.systems : gps;
+    inputs.perSystem = false;
+    return;
+  }
+  // By default, the systems the file observes: others would be asked of the reader for
+  // nothing. Those without records are said either way.
+  const unsigned observed = observedSystemsOf(options.observationPath);
+  unsigned systems = resolveCorrectedSystems(options.corrected.systems, store, observed);
+  // Without any record the run still reads its GPS epochs (and finds no ephemeris).
+  if (systems == 0) systems = gps;
+  if (observed != kAllSystems) {
+    for (int s = 0; s < kSystemCount; ++s) {
+      const unsigned bit = 1u << s;
+      if ((observed & kLabSystems & bit) != 0 && inputs.records[s] == 0) {
+        inputs.withoutRecords |= bit;
+      }
+    }
+  }
+  inputs.corrected.systems = systems;
+  inputs.perSystem = systems != gps;
+}
 
 // Reads every navigation file, into the teaching table too when teaching.
 int loadNavigationFiles(const LabOptions& options, LabInputs& inputs, DataStore* teaching,
@@ -152,12 +220,26 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   // The teaching model takes every record as its table has it: only the corrected model's
   // store loses the impossible ones.
   if (model.corrected || options.budget) dropImpossibleRecords(inputs.navigation, err);
+  chooseRunSystems(options, model, inputs);
+  // A system's code given for a system the default left out: said, as it is not used.
+  for (int s = 1; s < kSystemCount; ++s) {
+    if (options.observation.systemCode[s].empty() || (inputs.corrected.systems >> s & 1u) != 0) {
+      continue;
+    }
+    std::fprintf(err,
+                 "tavorin-lab: aviso: --codigo-%c sem uso: %s fica fora da solucao (sem "
+                 "observacoes ou sem registros de navegacao)\n",
+                 systemLetter(static_cast<GnssSystem>(s)), systemName(static_cast<GnssSystem>(s)));
+  }
   inputs.observationFile = openInput(options.observationPath, err);
   if (!inputs.observationFile) return kExitRefused;
   inputs.observationReader =
       makeLineReader(inputs.observationFile.get(), InputChoice{InputRole::observation, {}});
   ConversionError error;
-  if (!openEpochSource(inputs.observationReader, options.observation, model.capacity, inputs.source,
+  // Every system the run may solve with comes out of the reader.
+  ObservationOptions observation = options.observation;
+  observation.systems = inputs.corrected.systems;
+  if (!openEpochSource(inputs.observationReader, observation, model.capacity, inputs.source,
                        error)) {
     return refuse(err, options.observationPath, error);
   }
@@ -175,16 +257,33 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
                  "(IONOSPHERIC CORR GPSA e GPSB): a ionosfera vem dos coeficientes padrao "
                  "(os de 2004-01-01)\n");
   }
-  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree &&
+  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && !inputs.perSystem &&
       !inputs.source.hasSecondCode) {
     std::fprintf(err,
                  "tavorin-lab: aviso: o arquivo de observacao nao tem P2: a combinacao livre "
                  "da ionosfera nao tem satelites\n");
   }
+  if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && inputs.perSystem) {
+    // Of several systems, each its own second code: said of the systems without one.
+    std::string without;
+    for (int s = 0; s < kSystemCount; ++s) {
+      if ((inputs.corrected.systems >> s & 1u) == 0 || inputs.source.codeType[s].empty() ||
+          !inputs.source.secondType[s].empty()) {
+        continue;
+      }
+      without += std::string(without.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
+    }
+    if (!without.empty()) {
+      std::fprintf(err,
+                   "tavorin-lab: aviso: o arquivo de observacao nao tem segundo codigo de %s: "
+                   "sem esses satelites na combinacao livre da ionosfera\n",
+                   without.c_str());
+    }
+  }
   return kExitSuccess;
 }
 
-void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& runs) {
+void setUpRuns(const LabInputs& inputs, ModelRuns& runs) {
   const double* approx = inputs.source.approx;
   runs.teaching.store->approx = ApproxPosition{approx[0], approx[1], approx[2]};
   setUpTeachingRun(runs.teaching);
@@ -193,7 +292,7 @@ void setUpRuns(const LabOptions& options, const LabInputs& inputs, ModelRuns& ru
                                                   ? inputs.navigation.ionosphere
                                                   : defaultIonosphereCoefficients();
   setUpCorrectedRun(inputs.navigation.store, {approx[0], approx[1], approx[2]}, coefficients,
-                    options.corrected, runs.corrected, inputs.navigation.beidouIonosphere);
+                    inputs.corrected, runs.corrected, inputs.navigation.beidouIonosphere);
 }
 
 Reference referenceOf(const LabOptions& options, const EpochSource& source) {
@@ -211,7 +310,9 @@ std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inp
   for (const EffectName& e : kEffectNames) {
     if ((c.effects & e.effect) == 0) effects += (effects.empty() ? "" : ",") + std::string(e.name);
   }
-  const char* ionosphere = c.ionosphere == IonosphereMode::ionosphereFree ? "livre (com P2)"
+  const char* free =
+      inputs.perSystem ? "livre (com o segundo codigo de cada sistema)" : "livre (com P2)";
+  const char* ionosphere = c.ionosphere == IonosphereMode::ionosphereFree ? free
                            : c.ionosphere == IonosphereMode::none         ? "nenhuma"
                            : inputs.navigation.ionosphere.present
                                ? "klobuchar (coeficientes do cabecalho)"
@@ -228,11 +329,37 @@ std::string describeCorrectedRun(const LabOptions& options, const LabInputs& inp
                 "teste: %s, %s",
                 ionosphere, c.elevationMask, effects.empty() ? "nenhum" : effects.c_str(),
                 c.raim ? "sim" : "nao", residualTest, pdop);
-  return text;
+  if (!inputs.perSystem) return text;
+  return std::string(text) + "; sistemas " + systemListText(inputs.corrected.systems);
+}
+
+// The summary's lines of each system: its code, its records, what the run left out.
+std::unique_ptr<SystemLines> systemLinesOf(const LabInputs& inputs) {
+  auto lines = std::make_unique<SystemLines>();
+  lines->systems = inputs.corrected.systems;
+  const EpochSource& source = inputs.source;
+  for (int s = 0; s < kSystemCount; ++s) {
+    lines->records[s] = inputs.records[s];
+    if ((lines->systems & (1u << s)) == 0) continue;
+    // The code, then the second code of the ionosphere-free combination and the one taken
+    // where it is blank.
+    lines->code[s] = source.codeType[s];
+    if (!source.secondType[s].empty()) lines->code[s] += "/" + source.secondType[s];
+    if (!source.fallbackType[s].empty()) lines->code[s] += "," + source.fallbackType[s];
+  }
+  lines->withoutRecords = inputs.withoutRecords;
+  return lines;
 }
 
 std::string baseName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
+}
+
+// The systems a run's options say: those asked, or those the default found when there are
+// others than GPS alone.
+unsigned systemsWritten(const LabOptions& options, const LabInputs& inputs) {
+  if (options.systemsAsked != 0) return options.systemsAsked;
+  return inputs.perSystem ? inputs.corrected.systems : 0u;
 }
 
 ReportHeader reportHeaderOf(const LabOptions& options, const PositioningModel& model,
@@ -244,7 +371,7 @@ ReportHeader reportHeaderOf(const LabOptions& options, const PositioningModel& m
   }
   header.station = inputs.source.reader.header.markerName;
   header.model = model.name;
-  header.options = runOptionsText(options);
+  header.options = runOptionsText(options, systemsWritten(options, inputs));
   char text[200];
   std::snprintf(text, sizeof text, "X = %.3f  Y = %.3f  Z = %.3f m (%s)", reference.x, reference.y,
                 reference.z,
@@ -262,10 +389,17 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   std::vector<std::unique_ptr<EpochConsumer>> consumers;
   if (!options.summaryOnly) consumers.push_back(std::make_unique<TableConsumer>(out));
   if (options.detailEpoch > 0) {
-    consumers.push_back(std::make_unique<DetailConsumer>(out, err, options.detailEpoch));
+    std::unique_ptr<GlonassChannels> channels;
+    if (inputs.perSystem) {
+      channels = std::make_unique<GlonassChannels>(glonassChannelsOf(inputs.navigation.store));
+    }
+    consumers.push_back(
+        std::make_unique<DetailConsumer>(out, err, options.detailEpoch, std::move(channels)));
   }
-  if (outputs.csv.file != nullptr)
-    consumers.push_back(std::make_unique<CsvConsumer>(outputs.csv.file));
+  const unsigned systemColumns = inputs.perSystem ? inputs.corrected.systems : 0u;
+  if (outputs.csv.file != nullptr) {
+    consumers.push_back(std::make_unique<CsvConsumer>(outputs.csv.file, systemColumns));
+  }
   std::unique_ptr<CorrectedSummary> corrected;
   if (model.corrected) {
     corrected = std::make_unique<CorrectedSummary>();
@@ -274,6 +408,7 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
     corrected->raim = options.corrected.raim;
     corrected->screened = &runs.corrected.screened;
     corrected->impossibleRecords = inputs.navigation.impossibleRecords;
+    if (inputs.perSystem) corrected->systems = systemLinesOf(inputs);
   }
   auto summary = std::make_unique<SummaryConsumer>(out, reference, model.name, inputs.source.reader,
                                                    std::move(corrected));
@@ -288,7 +423,8 @@ std::vector<std::unique_ptr<EpochConsumer>> makeConsumers(
   const BudgetConsumer* budget = nullptr;
   if (options.budget) {
     auto consumer =
-        std::make_unique<BudgetConsumer>(out, options.corrected, runs, reference, model.teaching);
+        std::make_unique<BudgetConsumer>(out, inputs.corrected, runs, reference, model.teaching);
+    if (inputs.perSystem) consumer->setSystemsWithoutRecords(inputs.withoutRecords);
     budget = consumer.get();
     consumers.push_back(std::move(consumer));
   }
@@ -335,12 +471,26 @@ long runEpochs(EpochSource& source, const PositioningModel& model, ModelRuns& ru
   return solved.number;
 }
 
+// The systems a run used, for its row of the table: written when the run could use others
+// than GPS alone, or --sistemas was given.
+unsigned systemsUsed(const LabOptions& options, const LabInputs& inputs,
+                     const SummaryConsumer& summary) {
+  if (options.systemsAsked == 0 && !inputs.perSystem) return 0u;
+  const unsigned used = summary.systemTotals().systemsUsed;
+  return used != 0 ? used : inputs.corrected.systems;
+}
+
 // The refusal of a run that read no epoch, with why the reader stopped where it tells.
-ConversionError noEpochError(const EpochSource& source) {
-  const ObservationReader& reader = source.reader;
+ConversionError noEpochError(const LabInputs& inputs) {
+  const ObservationReader& reader = inputs.source.reader;
   ConversionError error;
   error.message = "nenhuma epoca lida: nenhuma epoca com satelite GPS com o codigo " +
                   reader.codeType + " dentro das opcoes dadas";
+  if (inputs.perSystem) {
+    error.message = "nenhuma epoca lida: nenhuma epoca com satelite dos sistemas " +
+                    systemListText(inputs.corrected.systems) +
+                    " com o codigo do seu sistema dentro das opcoes dadas";
+  }
   if (reader.counts.stoppedInsideEpoch) {
     error.message += "; o arquivo termina dentro da epoca da linha " +
                      std::to_string(reader.counts.cutEpochLine);
@@ -382,7 +532,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   LabInputs inputs;
   const int opened = openInputs(options, model, inputs, runs, err);
   if (opened != kExitSuccess) return opened;
-  setUpRuns(options, inputs, runs);
+  setUpRuns(inputs, runs);
   const Reference reference = referenceOf(options, inputs.source);
   LabOutputs outputs;
   if (!openLabOutputs(options, outputs, err)) return kExitRefused;
@@ -393,7 +543,7 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   ConversionError error;
   const long epochs =
       runEpochs(inputs.source, model, runs, reference, options.detailEpoch, consumers, err, error);
-  if (error.message.empty() && epochs == 0) error = noEpochError(inputs.source);
+  if (error.message.empty() && epochs == 0) error = noEpochError(inputs);
   if (!error.message.empty()) {
     discardLabOutputs(outputs);
     return refuse(err, options.observationPath, error);
@@ -414,10 +564,11 @@ int runLab(const LabOptions& options, std::FILE* out, std::FILE* err) {
   }
   if (!placeLabOutputs(outputs, err)) return kExitRefused;
   if (!options.tablePath.empty() &&
-      !appendTableRow(options.tablePath, tableHeader(),
-                      tableRow(options, inputs.source.reader.header.markerName, summary->points(),
-                               summary->summary(), model.name),
-                      err)) {
+      !appendTableRow(
+          options.tablePath, tableHeader(),
+          tableRow(options, inputs.source.reader.header.markerName, summary->points(),
+                   summary->summary(), model.name, systemsUsed(options, inputs, *summary)),
+          err)) {
     return kExitRefused;
   }
   return kExitSuccess;

@@ -159,6 +159,52 @@ LabSummary summarise(const EpochLog& log, const PositionSums& sums) {
   return summary;
 }
 
+void addSystemTotals(SystemTotals& totals, const EpochResult& result) {
+  ++totals.epochs;
+  const bool ok = result.status == EpochStatus::ok;
+  for (int s = 0; s < kSystemCount; ++s) {
+    const int used = result.usedBySystem[s];
+    if (used <= 0) continue;
+    totals.used[s] += used;
+    totals.systemsUsed |= 1u << s;
+    if (!ok) continue;
+    totals.okUsed[s] += used;
+    // The epoch's RMS over its used satellites back into their sum of squares.
+    const double rms = result.rmsBySystem[s];
+    if (std::isfinite(rms)) totals.okSquares[s] += rms * rms * used;
+  }
+  if (ok) {
+    ++totals.solved;
+    totals.unknowns += result.unknowns;
+    totals.redundancy += result.satellitesUsed - result.unknowns;
+  }
+  if (result.status == EpochStatus::underdetermined && result.rejection == Rejection::clocks) {
+    ++totals.clockEpochs;
+  }
+}
+
+double meanSatellitesUsed(const SystemTotals& totals, GnssSystem system) {
+  if (totals.epochs == 0) return 0.0;
+  return static_cast<double>(totals.used[static_cast<int>(system)]) /
+         static_cast<double>(totals.epochs);
+}
+
+double systemResidualRms(const SystemTotals& totals, GnssSystem system) {
+  const int s = static_cast<int>(system);
+  if (totals.okUsed[s] == 0) return NAN;
+  return std::sqrt(totals.okSquares[s] / static_cast<double>(totals.okUsed[s]));
+}
+
+double meanUnknowns(const SystemTotals& totals) {
+  if (totals.solved == 0) return NAN;
+  return static_cast<double>(totals.unknowns) / static_cast<double>(totals.solved);
+}
+
+double meanRedundancy(const SystemTotals& totals) {
+  if (totals.solved == 0) return NAN;
+  return static_cast<double>(totals.redundancy) / static_cast<double>(totals.solved);
+}
+
 const char* statusName(EpochStatus status) {
   switch (status) {
     case EpochStatus::ok:

@@ -88,5 +88,28 @@ void addPosition(PositionSums& sums, double x, double y, double z);
 
 LabSummary summarise(const EpochLog& log, const PositionSums& sums);
 
+// Each system's share of a run's solutions, epoch by epoch, for the summary and the report.
+struct SystemTotals {
+  long epochs = 0;                      // every epoch
+  long used[kSystemCount] = {};         // satellites used, over every epoch
+  long solved = 0;                      // ok epochs
+  long okUsed[kSystemCount] = {};       // satellites used, over the ok epochs
+  double okSquares[kSystemCount] = {};  // their squared residuals, m^2
+  long unknowns = 0;                    // over the ok epochs
+  long redundancy = 0;                  // satellites used less unknowns, over the ok epochs
+  long clockEpochs = 0;                 // underdetermined: too few satellites for the clocks
+  unsigned systemsUsed = 0;             // systemBit of each system used in some epoch
+};
+
+void addSystemTotals(SystemTotals& totals, const EpochResult& result);
+
+// The system's satellites used, mean over every epoch (0 without epochs); the RMS of its
+// residuals over the ok epochs (NaN without any); the mean unknowns and redundancy of the ok
+// epochs (NaN without any).
+double meanSatellitesUsed(const SystemTotals& totals, GnssSystem system);
+double systemResidualRms(const SystemTotals& totals, GnssSystem system);
+double meanUnknowns(const SystemTotals& totals);
+double meanRedundancy(const SystemTotals& totals);
+
 // Portuguese name of a status, as the outputs write it.
 const char* statusName(EpochStatus status);

@@ -58,7 +58,7 @@ std::string number(const char* format, double value) {
 
 }  // namespace
 
-std::string runOptionsText(const LabOptions& o) {
+std::string runOptionsText(const LabOptions& o, unsigned systems) {
   std::string text;
   const auto add = [&text](const std::string& option) {
     text += (text.empty() ? "" : " ") + option;
@@ -74,6 +74,7 @@ std::string runOptionsText(const LabOptions& o) {
         " " + number("%.4f", o.reference[2]));
   }
   add("--modelo " + o.model);
+  if (systems != 0) add("--sistemas " + systemListText(systems));
   const CorrectedSettings& c = o.corrected;
   if (c.ionosphere == IonosphereMode::ionosphereFree) add("--ionosfera livre");
   if (c.ionosphere == IonosphereMode::none) add("--ionosfera nenhuma");
@@ -105,7 +106,7 @@ std::string tableHeader() {
 }
 
 std::string tableRow(const LabOptions& options, const std::string& station, const EpochLog& log,
-                     const LabSummary& summary, const char* modelName) {
+                     const LabSummary& summary, const char* modelName, unsigned systems) {
   std::string navigation;
   for (const std::string& path : options.navigationPaths) {
     navigation += (navigation.empty() ? "" : " ") + baseName(path);
@@ -122,7 +123,7 @@ std::string tableRow(const LabOptions& options, const std::string& station, cons
   const bool any = summary.spatial.count > 0;
   row += "," + (any ? number("%.3f", summary.spatial.median) : std::string()) + "," +
          (any ? number("%.3f", summary.spatial.p95) : std::string()) + "," +
-         field(runOptionsText(options));
+         field(runOptionsText(options, systems));
   return row + "\n";
 }
 

@@ -6,8 +6,9 @@ Usage: report_test.py LAB EXAMPLES REAL_DATA [--browser]
 Without --browser: the page of the example data parsed by Python's html.parser (every
 panel, no external reference, well-formed inline SVG, the options on it), and a dozen
 station-days run through xargs -P 4 into one table. With --browser: headless chromium
-renders the pages of the 0759 hour and the USNO day and each panel's region is checked for
-its series' colours; exits 77 (skipped) without chromium or the real files.
+renders the pages of the 0759 hour and the USNO day (and of the ESBC day's first hour on every
+constellation, when the peer files are beside the real ones) and each panel's region is
+checked for its series' colours; exits 77 (skipped) without chromium or the real files.
 """
 import csv
 import html.parser
@@ -354,9 +355,10 @@ class Browser(unittest.TestCase):
             inside = on
         return starts
 
-    def check(self, obs, nav, extra, expected):
+    def check(self, obs, nav, extra, expected, data=None):
+        data = data or REAL
         page, png = self.folder / f"{obs}.html", self.folder / f"{obs}.png"
-        r = run([REAL / obs, REAL / nav, "--modelo", "completo", "--orcamento", "--resumo",
+        r = run([data / obs, data / nav, "--modelo", "completo", "--orcamento", "--resumo",
                  "--relatorio", page, *extra])
         self.assertEqual(r.returncode, 0, r.stderr)
         screenshot(self.chromium, page, png, 5200)
@@ -399,6 +401,25 @@ class Browser(unittest.TestCase):
         usno = dict(common)
         usno["ceu"] = [("#1f77b4", 500), ("#d62728", 200)]  # and the mask's circle
         self.check("usno0200.05o", "brdc0200.05n", ["--mascara", "10", "--raim"], usno)
+
+    def test_esbc_panels_hold_every_system_s_colour(self):
+        # The ESBC day's first hour on GPS, GLONASS, Galileo and BeiDou: each system's colour
+        # in the stacked satellites, the sky and the residuals; the constellations' bars in
+        # the budget.
+        peer = REAL.parent / "peer" / "files"
+        obs = "ESBC00DNK_R_20201770000_01D_30S_MO.crx.gz"
+        nav = "ESBC00DNK_R_20201770000_01D_MN.rnx.gz"
+        if self.chromium is None or not (peer / obs).exists() or not (peer / nav).exists():
+            self.skipTest("chromium or the peer files are absent")
+        # A legend's swatch is 90 of the pixels counted: the tracks and lines are far more.
+        systems = ["#1f77b4", "#d62728", "#2ca02c", "#ff7f0e"]
+        expected = {
+            "satelites": [(colour, 5000) for colour in systems],
+            "ceu": [(colour, 400) for colour in systems],
+            "residuos": [(colour, 200) for colour in systems],
+            "orcamento": [("#1f77b4", 1000), ("#ff7f0e", 1000), ("#17becf", 500)],
+        }
+        self.check(obs, nav, ["--fim", "2020-06-25T00:59:30"], expected, peer)
 
 
 def main():
