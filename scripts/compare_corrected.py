@@ -14,15 +14,13 @@ programs, and the lab's error budget against one run of the corrected model (bes
 need another GNSS program.
 """
 import argparse
-import csv
-import math
 import os
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
+
+from peer_common import best_time, header_position, lab_solutions, peer_solutions, statistics
 
 STATIONS = [
     # name, observation, navigation, reference (None: the header position)
@@ -39,83 +37,12 @@ pos1-tropopt=saas
 pos1-navsys=1
 """
 
-A = 6378137.0
-F = 1.0 / 298.257223563
-
-
-def header_position(path):
-    with open(path, errors="replace") as f:
-        for line in f:
-            if line[60:79] == "APPROX POSITION XYZ":
-                return tuple(float(v) for v in line[:60].split())
-            if line[60:73] == "END OF HEADER":
-                break
-    raise SystemExit(f"{path}: no APPROX POSITION XYZ")
-
-
-def enu_rotation(reference):
-    x, y, z = reference
-    e2 = F * (2 - F)
-    p = math.hypot(x, y)
-    lat = math.atan2(z, p * (1 - e2))
-    for _ in range(10):
-        n = A / math.sqrt(1 - e2 * math.sin(lat) ** 2)
-        h = p / math.cos(lat) - n
-        lat = math.atan2(z, p * (1 - e2 * n / (n + h)))
-    lon = math.atan2(y, x)
-    sl, cl, so, co = math.sin(lat), math.cos(lat), math.sin(lon), math.cos(lon)
-    return lambda d: (-so * d[0] + co * d[1],
-                      -sl * co * d[0] - sl * so * d[1] + cl * d[2],
-                      cl * co * d[0] + cl * so * d[1] + sl * d[2])
-
-
-def statistics(positions, reference):
-    rotate = enu_rotation(reference)
-    enu = [rotate([p[k] - reference[k] for k in range(3)]) for p in positions]
-    spatial = sorted(math.sqrt(e * e + n * n + u * u) for e, n, u in enu)
-    count = len(spatial)
-    if count == 0:
-        return None
-    median = (spatial[count // 2] if count % 2 else
-              (spatial[count // 2 - 1] + spatial[count // 2]) / 2)
-    p95 = spatial[max(math.ceil(0.95 * count), 1) - 1]
-    mean = [sum(v[k] for v in enu) / count for k in range(3)]
-    return count, median, p95, spatial[-1], mean
-
-
 def lab_positions(lab, obs, nav, folder, options=()):
-    out = pathlib.Path(folder) / "lab.csv"
-    subprocess.run([lab, obs, nav, "--modelo", "completo", "--resumo", "--csv", out,
-                    *options], check=True, capture_output=True)
-    with open(out) as f:
-        return [(float(r["x_m"]), float(r["y_m"]), float(r["z_m"]))
-                for r in csv.DictReader(f) if r["estado"] == "ok"]
+    return list(lab_solutions(lab, obs, [nav], folder, options).values())
 
 
 def peer_positions(obs, nav, folder, text=PEER_OPTIONS, name="single.conf"):
-    options = pathlib.Path(folder) / name
-    options.write_text(text)
-    out = pathlib.Path(folder) / "peer.pos"
-    subprocess.run(["rnx2rtkp", "-k", options, "-e", "-o", out, obs, nav], check=True,
-                   capture_output=True)
-    positions = []
-    for line in out.read_text().splitlines():
-        if line.startswith("%") or not line.strip():
-            continue
-        words = line.split()
-        if words[5] != "5":  # single-point solutions only
-            continue
-        positions.append((float(words[2]), float(words[3]), float(words[4])))
-    return positions
-
-
-def best_time(command, runs):
-    best = math.inf
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, capture_output=True)
-        best = min(best, time.perf_counter() - start)
-    return best
+    return list(peer_solutions(obs, [nav], folder, text, name).values())
 
 
 def main():
