@@ -168,6 +168,8 @@ void buildNavigationIndex(const NavigationStore& store, NavigationIndex& index) 
   for (int s = 1; s <= kSatelliteIndexCount; ++s) index.first[s] += index.first[s - 1];
   index.sentSeconds.clear();
   for (const int k : index.records) index.sentSeconds.push_back(transmissionSecondsOf(records[k]));
+  index.messages.clear();
+  for (const int k : index.records) index.messages.push_back(galileoMessageOf(records[k]));
 
   index.vectors.clear();
   index.vectorSeconds.clear();
@@ -228,6 +230,8 @@ int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, cons
   }
   // Ranked by the message (Galileo), then whether it was sent by the time, then the distance.
   const bool galileo = satellite.system == GnssSystem::galileo;
+  // The messages as the index holds them, without reading every candidate record.
+  const bool indexed = index.messages.size() == index.records.size();
   int chosen = -1;
   int bestRank = 4;
   double best = window;
@@ -237,7 +241,8 @@ int chooseKeplerRecord(const NavigationIndex& index, SatelliteId satellite, cons
     const int record = index.records[k];
     int rank = 0;
     if (galileo) {
-      const GalileoMessage message = galileoMessageOf(index.store->kepler[record]);
+      const GalileoMessage message = indexed ? index.messages[static_cast<std::size_t>(k)]
+                                             : galileoMessageOf(index.store->kepler[record]);
       if (message != preferred && message != GalileoMessage::unknown) rank += 2;
     }
     if (index.sentSeconds[k] > t) rank += 1;

@@ -124,7 +124,8 @@ struct NavigationIndex {
   std::vector<double> toeSeconds;   // s from the GPS origin, of each of records
   std::vector<int> first;           // satellite i's: records[first[i]] to records[first[i + 1] - 1]
   std::vector<double> sentSeconds;  // transmissionSecondsOf each of records
-  std::vector<int> vectors;         // store.stateVectors positions, as records
+  std::vector<GalileoMessage> messages;  // galileoMessageOf each of records
+  std::vector<int> vectors;              // store.stateVectors positions, as records
   std::vector<double> vectorSeconds;
   std::vector<int> vectorFirst;
   std::vector<StateVectorNodes> vectorNodes;  // of each of vectors (GLONASS; unset for SBAS)

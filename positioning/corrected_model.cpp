@@ -94,6 +94,36 @@ struct Fit {
   int unknowns = 4;
 };
 
+// The normal matrix of the fit's rows (weighted, with the right-hand side, or not), whole.
+// A clock column of a row is 1 for its system and 0 for every other: the products with the
+// zeros add exact zeros to sums that never are -0, so only the others are formed, in the
+// same order as the full product would add them.
+void accumulateNormal(const Fit& fit, int size, bool weighted,
+                      double normal[kMaxUnknowns][kMaxUnknowns], double* rhs) {
+  for (int r = 0; r < size; ++r) {
+    for (int c = 0; c <= r; ++c) normal[r][c] = 0.0;
+  }
+  for (int k = 0; k < fit.count; ++k) {
+    const Row& row = fit.rows[static_cast<std::size_t>(k)];
+    const double w = weighted ? row.weight : 1.0;
+    for (int r = 0; r < 3; ++r) {
+      const double wr = weighted ? w * row.a[r] : row.a[r];
+      for (int c = 0; c <= r; ++c) normal[r][c] += wr * row.a[c];
+      if (weighted) rhs[r] += wr * row.misclosure;
+    }
+    int clock = 3;
+    while (clock < size && row.a[clock] != 1.0) ++clock;
+    if (clock == size) continue;
+    const double wr = weighted ? w * row.a[clock] : row.a[clock];
+    for (int c = 0; c < 3; ++c) normal[clock][c] += wr * row.a[c];
+    normal[clock][clock] += wr * row.a[clock];
+    if (weighted) rhs[clock] += wr * row.misclosure;
+  }
+  for (int r = 0; r < size; ++r) {
+    for (int c = 0; c < r; ++c) normal[c][r] = normal[r][c];
+  }
+}
+
 // Critical values of the chi-square test by degrees of freedom, worked out once a
 // probability: the bisection costs far more than an epoch's fit.
 double chiSquareLimit(int degreesOfFreedom, double probability) {
@@ -531,6 +561,8 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
   terms.onEarth = place.height > kLowestHeight && place.height < kHighestHeight;
   if (!terms.onEarth) return;
   const Atmosphere air = computeStandardAtmosphere(place.height);
+  const LocalHorizon horizon = computeLocalHorizon(place);
+  const double zenithDelay = computeSaastamoinenZenithDelay(air, place.latitude, place.height);
   const double receiveSeconds = prepared.time.secondsOfWeek - receiverClock;
   terms.satellites.resize(prepared.satellites.size());
   for (int i = 0; i < prepared.satelliteCount; ++i) {
@@ -544,7 +576,7 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
     }
     const EcefPosition satellite = computeEarthRotationPosition(
         orbit, s.code / kGpsSpeedOfLight - receiverClock, kGpsEarthRotationRate);
-    const LookAngles look = computeLookAngles(place, receiver, satellite);
+    const LookAngles look = computeLookAngles(horizon, receiver, satellite);
     t.elevation = look.elevation;
     t.azimuth = look.azimuth;
     if (beidouModel && s.satellite.system == GnssSystem::beidou) {
@@ -558,8 +590,8 @@ void computeEpochTerms(const PreparedEpoch& prepared, const IonosphereCoefficien
                                       place.longitude, look.elevation, look.azimuth, receiveSeconds)
               : 0.0;
     }
-    t.troposphere = computeSaastamoinenDelay(air, place.latitude, place.height,
-                                             3.141592653589793 / 2.0 - look.elevation);
+    t.troposphere =
+        computeSaastamoinenSlantDelay(zenithDelay, 3.141592653589793 / 2.0 - look.elevation);
     t.weight = computeElevationWeight(look.elevation);
   }
 }
@@ -583,7 +615,15 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     return (systemBit(s.satellite.system) & systems) != 0;
   };
 
-  std::vector<char> excluded(prepared.satellites.size(), 0);
+  // Per satellite: left out by the residual check, and its variance and weight while the
+  // terms stay the same (they depend on nothing else that moves between iterations).
+  struct SatelliteCache {
+    bool excluded = false;
+    bool weighted = false;
+    double variance = 0.0;
+    double weight = 1.0;
+  };
+  std::vector<SatelliteCache> cache(prepared.satellites.size());
   // Position, then one clock (m) per system in GnssSystem order: every one starts at the
   // a-priori clock.
   const double startClock = std::isfinite(aprioriClock) ? aprioriClock : 0.0;
@@ -660,6 +700,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       EpochTerms* target = (shared != nullptr && !shared->valid) ? shared : &local;
       computeEpochTerms(prepared, options.coefficients, receiver, receiverClock, *target, beidou);
       terms = target;
+      for (SatelliteCache& c : cache) c.weighted = false;
     }
     const bool onEarth = terms->onEarth;
     fit.count = 0;
@@ -671,7 +712,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       const int system = static_cast<int>(s.satellite.system);
       SatelliteUse use = s.use;
       if (use == SatelliteUse::noP2 && !ionosphereFree) use = SatelliteUse::used;
-      if (use == SatelliteUse::used && excluded[at] != 0) use = SatelliteUse::excluded;
+      if (use == SatelliteUse::used && cache[at].excluded) use = SatelliteUse::excluded;
       // Satellites left out by the residual check are still listed with their terms.
       if (use != SatelliteUse::used && use != SatelliteUse::excluded) {
         addDetail(detail, iteration, s, use);
@@ -711,7 +752,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       double ionosphere = 0.0;
       double troposphere = 0.0;
       double weight = 1.0;
-      double variance = computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, ionosphereFree, 0.0);
+      double variance = 0.0;
+      SatelliteCache& cached = cache[at];
       if (onEarth) {
         const SatelliteTerms& t = terms->satellites[at];
         look = {t.elevation, t.azimuth};
@@ -722,24 +764,34 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         const double delay = s.ionosphereScale * t.klobuchar;
         if (klobuchar) ionosphere = delay;
         if (fx & kEffectTroposphere) troposphere = t.troposphere;
-        if (fx & kEffectWeights) weight = t.weight;
-        // The troposphere model's error is left out of the ionosphere-free combination's
-        // variance, and so of its weights: there the combination's noise already outweighs
-        // it above 5 degrees.
-        const double mapping =
-            ionosphereFree ? 0.0 : computeTroposphereModelError(t.elevation, t.troposphere);
-        variance = computeRangeVariance(t.elevation, s.accuracy, delay, klobuchar, ionosphereFree,
-                                        mapping);
-        // The combination's noise, three times the code's, and the orbit's URA outweigh the
-        // elevation model: the weights follow the variances, scaled to a zenith satellite of
-        // a 2 m URA so that sigma keeps its meaning. Single-frequency weights give way to the
-        // troposphere model's error near the horizon (metres below 5 degrees, hundreds below
-        // 1) by its share of the variance, so that such a satellite barely moves the fit.
-        if (ionosphereFree && (fx & kEffectWeights)) {
-          weight = kFreeZenithVariance / variance;
-        } else if (fx & kEffectWeights) {
-          weight *= s.weightScale * ((variance - mapping * mapping) / variance);
+        if (!cached.weighted) {
+          if (fx & kEffectWeights) weight = t.weight;
+          // The troposphere model's error is left out of the ionosphere-free combination's
+          // variance, and so of its weights: there the combination's noise already outweighs
+          // it above 5 degrees.
+          const double mapping =
+              ionosphereFree ? 0.0 : computeTroposphereModelError(t.elevation, t.troposphere);
+          variance = computeRangeVariance(t.elevation, s.accuracy, delay, klobuchar, ionosphereFree,
+                                          mapping);
+          // The combination's noise, three times the code's, and the orbit's URA outweigh the
+          // elevation model: the weights follow the variances, scaled to a zenith satellite
+          // of a 2 m URA so that sigma keeps its meaning. Single-frequency weights give way to
+          // the troposphere model's error near the horizon (metres below 5 degrees, hundreds
+          // below 1) by its share of the variance, so that such a satellite barely moves the
+          // fit.
+          if (ionosphereFree && (fx & kEffectWeights)) {
+            weight = kFreeZenithVariance / variance;
+          } else if (fx & kEffectWeights) {
+            weight *= s.weightScale * ((variance - mapping * mapping) / variance);
+          }
+          cached.weighted = true;
+          cached.variance = variance;
+          cached.weight = weight;
         }
+        variance = cached.variance;
+        weight = cached.weight;
+      } else {
+        variance = computeRangeVariance(kPi / 2.0, s.accuracy, 0.0, true, ionosphereFree, 0.0);
       }
       const double modelled =
           range + systemClock - kGpsSpeedOfLight * satelliteClock + ionosphere + troposphere;
@@ -828,31 +880,9 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
       }
       break;
     }
-    // The normal matrix's lower triangle, weighted and (for the DOP) not.
+    // The normal matrix, weighted.
     double rhs[kMaxUnknowns] = {};
-    for (int r = 0; r < size; ++r) {
-      for (int c = 0; c <= r; ++c) normal[r][c] = geometry[r][c] = 0.0;
-    }
-    for (int k = 0; k < fit.count; ++k) {
-      const Row& row = fit.rows[static_cast<std::size_t>(k)];
-      const double w = row.weight;
-      for (int r = 0; r < size; ++r) {
-        const double wr = w * row.a[r];
-        for (int c = 0; c <= r; ++c) normal[r][c] += wr * row.a[c];
-        rhs[r] += wr * row.misclosure;
-      }
-      if (quality) {
-        for (int r = 0; r < size; ++r) {
-          for (int c = 0; c <= r; ++c) geometry[r][c] += row.a[r] * row.a[c];
-        }
-      }
-    }
-    for (int r = 0; r < size; ++r) {
-      for (int c = 0; c < r; ++c) {
-        normal[c][r] = normal[r][c];
-        geometry[c][r] = geometry[r][c];
-      }
-    }
+    accumulateNormal(fit, size, true, normal, rhs);
     if (!solveNormal(normal, size, rhs, update)) {
       out.status = CorrectedStatus::invalid;
       break;
@@ -913,7 +943,7 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
         }
         if (failing && out.excludedCount < kMaxExcluded) {
           const int slot = fit.rows[worst].slot;
-          excluded[static_cast<std::size_t>(slot)] = 1;
+          cache[static_cast<std::size_t>(slot)].excluded = true;
           out.excluded[out.excludedCount++] =
               prepared.satellites[static_cast<std::size_t>(slot)].satellite;
           converged = false;
@@ -953,6 +983,8 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
     out.pdop = out.gdop = out.hdop = out.vdop = out.residualRms = out.sigma = kNaN;
     return out;
   }
+  // The geometry's normal matrix (unweighted, for the DOP) of the last iteration's rows.
+  accumulateNormal(fit, size, false, geometry, nullptr);
   double sumSquares = 0.0;
   double weighted = 0.0;
   double systemSquares[kSystemCount] = {};

@@ -88,12 +88,22 @@ double computeRange(const EcefPosition& from, const EcefPosition& to) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+LocalHorizon computeLocalHorizon(const GeodeticPosition& receiver) {
+  return {std::sin(receiver.latitude), std::cos(receiver.latitude), std::sin(receiver.longitude),
+          std::cos(receiver.longitude)};
+}
+
 LookAngles computeLookAngles(const GeodeticPosition& receiver, const EcefPosition& receiverEcef,
                              const EcefPosition& satellite) {
-  const double sinLat = std::sin(receiver.latitude);
-  const double cosLat = std::cos(receiver.latitude);
-  const double sinLon = std::sin(receiver.longitude);
-  const double cosLon = std::cos(receiver.longitude);
+  return computeLookAngles(computeLocalHorizon(receiver), receiverEcef, satellite);
+}
+
+LookAngles computeLookAngles(const LocalHorizon& horizon, const EcefPosition& receiverEcef,
+                             const EcefPosition& satellite) {
+  const double sinLat = horizon.sinLat;
+  const double cosLat = horizon.cosLat;
+  const double sinLon = horizon.sinLon;
+  const double cosLon = horizon.cosLon;
   const double dx = satellite.x - receiverEcef.x;
   const double dy = satellite.y - receiverEcef.y;
   const double dz = satellite.z - receiverEcef.z;
@@ -235,12 +245,21 @@ Atmosphere computeStandardAtmosphere(double height) {
 double computeSaastamoinenDelay(const Atmosphere& air, double latitude, double height,
                                 double zenithAngle) {
   if (!(zenithAngle < kPiValue / 2.0) || zenithAngle < 0.0) return 0.0;
+  return computeSaastamoinenSlantDelay(computeSaastamoinenZenithDelay(air, latitude, height),
+                                       zenithAngle);
+}
+
+double computeSaastamoinenZenithDelay(const Atmosphere& air, double latitude, double height) {
   const double h = height < 0.0 ? 0.0 : height;
-  const double cosZ = std::cos(zenithAngle);
   const double hydrostatic =
       0.0022768 * air.pressure / (1.0 - 0.00266 * std::cos(2.0 * latitude) - 0.00028 * h / 1000.0);
   const double wet = 0.002277 * (1255.0 / air.temperature + 0.05) * air.waterVapour;
-  return (hydrostatic + wet) / cosZ;
+  return hydrostatic + wet;
+}
+
+double computeSaastamoinenSlantDelay(double zenithDelay, double zenithAngle) {
+  if (!(zenithAngle < kPiValue / 2.0) || zenithAngle < 0.0) return 0.0;
+  return zenithDelay / std::cos(zenithAngle);
 }
 
 double computeElevationWeight(double elevation) {

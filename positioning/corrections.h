@@ -86,6 +86,17 @@ struct LookAngles {
 };
 LookAngles computeLookAngles(const GeodeticPosition& receiver, const EcefPosition& receiverEcef,
                              const EcefPosition& satellite);
+// The receiver's side of the look angles, worked out once for all its satellites.
+struct LocalHorizon {
+  double sinLat;
+  double cosLat;
+  double sinLon;
+  double cosLon;
+};
+LocalHorizon computeLocalHorizon(const GeodeticPosition& receiver);
+// The same angles as computeLookAngles(receiver, ...) with horizon of receiver.
+LookAngles computeLookAngles(const LocalHorizon& horizon, const EcefPosition& receiverEcef,
+                             const EcefPosition& satellite);
 
 // --- Ionosphere -------------------------------------------------------------------------
 
@@ -136,6 +147,10 @@ Atmosphere computeStandardAtmosphere(double height);
 // 0.002277 (1255 / T + 0.05) e, both over cos z. Zero below the horizon.
 double computeSaastamoinenDelay(const Atmosphere& atmosphere, double latitude, double height,
                                 double zenithAngle);
+// The same in two steps: the zenith delay (hydrostatic plus wet, m) once for a place, then
+// each direction's.
+double computeSaastamoinenZenithDelay(const Atmosphere& atmosphere, double latitude, double height);
+double computeSaastamoinenSlantDelay(double zenithDelay, double zenithAngle);
 
 // --- Weights ----------------------------------------------------------------------------
 

@@ -6,7 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "rinex_std/hatanaka.h"
@@ -120,12 +124,54 @@ struct DecodeLimit {
   }
 };
 
+// What the caller's thread and the thread that decodes share: the file's bytes read by the
+// caller (the stream is only ever touched inside the caller's own reads, so it may close
+// it whenever it is not reading) and the text blocks decoded, both bounded.
+struct DecodeChannel {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> raw;  // the file's blocks, in order
+  std::size_t rawTaken = 0;     // of raw.front()
+  std::size_t rawBytes = 0;     // held in raw
+  bool rawEnd = false;          // the file ended (rawFault: with a read error)
+  bool rawFault = false;
+  bool stop = false;  // the input is being closed
+  struct Block {
+    std::string text;
+    bool ok = true;
+    ConversionError error;
+  };
+  std::deque<Block> decoded;
+  bool decoderDone = false;
+};
+
 class FileSource : public ByteSource {
  public:
   explicit FileSource(std::FILE* file) : file_(file) {}
 
+  // From here on fill takes the blocks the caller's thread reads into channel.
+  void feedFrom(DecodeChannel* channel) { channel_ = channel; }
+  // The caller's side: one block of the file into the channel (with the lock not held).
+  void readBlock(DecodeChannel& channel) {
+    std::string block(kFileBlock, '\0');
+    const std::size_t got = std::fread(&block[0], 1, block.size(), file_);
+    block.resize(got);
+    const bool fault = got == 0 && std::ferror(file_);
+    std::lock_guard<std::mutex> lock(channel.mutex);
+    if (got > 0) {
+      channel.rawBytes += got;
+      channel.raw.push_back(std::move(block));
+    } else {
+      channel.rawEnd = true;
+      channel.rawFault = fault;
+    }
+    channel.changed.notify_all();
+  }
+  static constexpr std::size_t kFileBlock = 64 * 1024;
+
  protected:
   bool fill(char* data, std::size_t capacity, std::size_t& got, ConversionError& error) override {
+    if (channel_ != nullptr) return fillFromChannel(data, capacity, got, error);
     got = std::fread(data, 1, capacity, file_);
     if (got == 0 && std::ferror(file_)) {
       error = readFault();
@@ -135,7 +181,170 @@ class FileSource : public ByteSource {
   }
 
  private:
+  bool fillFromChannel(char* data, std::size_t capacity, std::size_t& got, ConversionError& error) {
+    DecodeChannel& c = *channel_;
+    std::unique_lock<std::mutex> lock(c.mutex);
+    c.changed.wait(lock, [&c] { return c.stop || !c.raw.empty() || c.rawEnd; });
+    got = 0;
+    if (c.stop) {
+      error = wholeFault("leitura interrompida");
+      return false;
+    }
+    if (c.raw.empty()) {
+      if (!c.rawFault) return true;
+      error = readFault();
+      return false;
+    }
+    const std::string& front = c.raw.front();
+    got = std::min(capacity, front.size() - c.rawTaken);
+    std::memcpy(data, front.data() + c.rawTaken, got);
+    c.rawTaken += got;
+    c.rawBytes -= got;
+    if (c.rawTaken == front.size()) {
+      c.raw.pop_front();
+      c.rawTaken = 0;
+    }
+    c.changed.notify_all();
+    return true;
+  }
+
   std::FILE* file_;
+  DecodeChannel* channel_ = nullptr;
+};
+
+// The layers above a file decoded in a thread of their own while the caller works on the
+// text before: the caller reads the file's blocks when the decoder runs short of them and
+// takes the decoded blocks in order, so the text, and any refusal at the place it comes,
+// are what the layers give read in one thread.
+class ThreadedSource : public ByteSource {
+ public:
+  ThreadedSource(std::unique_ptr<ByteSource> layers, FileSource* file)
+      : layers_(std::move(layers)), file_(file) {}
+  ~ThreadedSource() override {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(channel_.mutex);
+      channel_.stop = true;
+      channel_.changed.notify_all();
+    }
+    worker_.join();
+  }
+
+ protected:
+  bool fill(char* data, std::size_t capacity, std::size_t& got, ConversionError& error) override {
+    got = 0;
+    if (!started_) {
+      started_ = true;
+      file_->feedFrom(&channel_);
+      try {
+        worker_ = std::thread([this] { decode(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the layers run here, the file read as they ask.
+        file_->feedFrom(nullptr);
+        synchronous_ = true;
+      }
+    }
+    if (synchronous_) return layers_->read(data, capacity, got, error);
+    if (held_.text.size() == heldTaken_) {
+      if (finished_) return ending(error);
+      std::unique_lock<std::mutex> lock(channel_.mutex);
+      while (channel_.decoded.empty()) {
+        if (!channel_.rawEnd && channel_.rawBytes < kRawAhead) {
+          lock.unlock();
+          file_->readBlock(channel_);
+          lock.lock();
+          continue;
+        }
+        channel_.changed.wait(lock, [this] {
+          return !channel_.decoded.empty() || (!channel_.rawEnd && channel_.rawBytes < kRawAhead);
+        });
+      }
+      held_ = std::move(channel_.decoded.front());
+      channel_.decoded.pop_front();
+      heldTaken_ = 0;
+      channel_.changed.notify_all();
+      lock.unlock();
+      // Keeps the decoder fed while the caller works on this block.
+      while (topUp()) {
+      }
+      if (held_.text.empty()) {
+        finished_ = true;
+        return ending(error);
+      }
+    }
+    got = std::min(capacity, held_.text.size() - heldTaken_);
+    std::memcpy(data, held_.text.data() + heldTaken_, got);
+    heldTaken_ += got;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kRawAhead = 512 * 1024;  // file bytes read ahead, at most
+  static constexpr std::size_t kDecodedAhead = 4;       // blocks of text decoded ahead
+  static constexpr std::size_t kTextBlock = 128 * 1024;
+
+  // One more block of the file for the decoder while it holds less than kRawAhead.
+  bool topUp() {
+    {
+      std::lock_guard<std::mutex> lock(channel_.mutex);
+      if (channel_.rawEnd || channel_.rawBytes >= kRawAhead) return false;
+    }
+    file_->readBlock(channel_);
+    return true;
+  }
+  // The layers' end (true, nothing more) or their fault.
+  bool ending(ConversionError& error) const {
+    if (held_.ok) return true;
+    error = held_.error;
+    return false;
+  }
+
+  // The decoder's thread: blocks of text, then one empty block with the end or the fault.
+  void decode() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(channel_.mutex);
+        channel_.changed.wait(
+            lock, [this] { return channel_.stop || channel_.decoded.size() < kDecodedAhead; });
+        if (channel_.stop) return;
+      }
+      DecodeChannel::Block block;
+      block.text.resize(kTextBlock);
+      DecodeChannel::Block end;
+      std::size_t filled = 0;
+      bool last = false;
+      while (filled < kTextBlock) {
+        std::size_t got = 0;
+        if (!layers_->read(&block.text[filled], kTextBlock - filled, got, end.error)) {
+          end.ok = false;
+          last = true;
+          break;
+        }
+        if (got == 0) {
+          last = true;
+          break;
+        }
+        filled += got;
+      }
+      block.text.resize(filled);
+      std::lock_guard<std::mutex> lock(channel_.mutex);
+      if (channel_.stop) return;
+      if (filled > 0) channel_.decoded.push_back(std::move(block));
+      if (last) channel_.decoded.push_back(std::move(end));
+      channel_.changed.notify_all();
+      if (last) return;
+    }
+  }
+
+  std::unique_ptr<ByteSource> layers_;
+  FileSource* file_;  // the lowest layer, owned through layers_
+  DecodeChannel channel_;
+  std::thread worker_;
+  bool started_ = false;
+  bool synchronous_ = false;
+  bool finished_ = false;
+  DecodeChannel::Block held_;
+  std::size_t heldTaken_ = 0;
 };
 
 // gzip through zlib, member after member: zlib checks each member's CRC-32 and length, so a
@@ -746,10 +955,19 @@ bool openInputStack(std::FILE* file, long long startOffset, std::string_view fir
     }
     stack.top = std::move(zip);
     stack.description = "zip (membro " + chosen.shown + ")";
-  } else {
-    stack.top = std::make_unique<FileSource>(file);
-    stack.top->pushBack(firstBytes);
+    return wrapCodecs(stack.top, stack.description, error) &&
+           (!choice.decodeHatanaka || wrapHatanaka(stack, error));
   }
-  return wrapCodecs(stack.top, stack.description, error) &&
-         (!choice.decodeHatanaka || wrapHatanaka(stack, error));
+  auto source = std::make_unique<FileSource>(file);
+  FileSource* lowest = source.get();
+  stack.top = std::move(source);
+  stack.top->pushBack(firstBytes);
+  if (!wrapCodecs(stack.top, stack.description, error) ||
+      (choice.decodeHatanaka && !wrapHatanaka(stack, error))) {
+    return false;
+  }
+  if (stack.top.get() != lowest) {
+    stack.top = std::make_unique<ThreadedSource>(std::move(stack.top), lowest);
+  }
+  return true;
 }

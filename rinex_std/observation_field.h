@@ -93,6 +93,15 @@ inline bool arePlainFields(const char* fields, std::size_t count) {
   return allZero16(refused);
 }
 
+// True when the 16 bytes at field are blanks: no value, no flags.
+inline bool isBlankField(const char* field) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, field, sizeof low);
+  std::memcpy(&high, field + sizeof low, sizeof high);
+  return low == 0x2020202020202020u && high == 0x2020202020202020u;
+}
+
 // For a plain field: true when its value has a digit other than 0 (scanField's nonZero).
 inline bool plainFieldIsNonZero(const char* field) {
   using namespace plain_field;

@@ -346,5 +346,20 @@ bool nextObservationEpoch(ObservationReader& reader, ConversionError& error) {
 double slotValue(const ObservedSatellite& satellite, int slot) {
   if (slot < 0 || slot >= kMaxSlots) return 0.0;
   double value = 0.0;
-  return parseFixedField(slotText(satellite, slot), value) ? value : 0.0;
+  const std::string_view text = slotText(satellite, slot);
+  // The usual F14.3 value right-justified: its digits make an exact integer and a power of
+  // ten divides it exactly rounded, which is what parseFixedField gives, at a fraction of
+  // the cost; anything else goes to it.
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first != std::string_view::npos && first + 1 < text.size() &&
+      !(text[first] == '-' && text[first + 1] == ' ')) {
+    const bool negative = text[first] == '-';
+    std::string_view digits;
+    if (obs_reading::readPlainDecimal(text.substr(first + (negative ? 1 : 0)), 1,
+                                      static_cast<int>(text.size() - first - (negative ? 1 : 0)),
+                                      value, digits)) {
+      return negative ? -value : value;
+    }
+  }
+  return parseFixedField(text, value) ? value : 0.0;
 }

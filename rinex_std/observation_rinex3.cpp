@@ -27,12 +27,23 @@ bool takePlainRow(Reading& c, std::string_view line, ObservedSatellite& entry) {
     std::memcpy(r.row.data(), line.data() + 3, length);
     fields = r.row.data();
   }
-  if (!arePlainFields(fields, types)) return false;
+  // Fields left blank (types the satellite does not give) are as common as plain ones in
+  // a multi-system file: such a field leaves its slot missing, as startEntry set it and as
+  // the reading field by field leaves it.
+  bool blanks = false;
+  if (!arePlainFields(fields, types)) {
+    for (std::size_t k = 0; k < types; ++k) {
+      const char* field = fields + kFieldWidth * k;
+      if (!isBlankField(field) && !arePlainFields(field, 1)) return false;
+    }
+    blanks = true;
+  }
   for (std::size_t slot = 0; slot < r.columnOfSlot.size(); ++slot) {
     const int column = r.columnOfSlot[slot];
     if (column < 0) continue;
-    std::memcpy(entry.slots + kSlotWidth * slot,
-                fields + kFieldWidth * static_cast<std::size_t>(column), kFieldWidth);
+    const char* field = fields + kFieldWidth * static_cast<std::size_t>(column);
+    if (blanks && isBlankField(field)) continue;
+    std::memcpy(entry.slots + kSlotWidth * slot, field, kFieldWidth);
   }
   const int codeColumn = r.columnOfSlot[static_cast<std::size_t>(r.codeSlot)];
   if (codeColumn >= 0) {

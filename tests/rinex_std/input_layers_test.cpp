@@ -324,3 +324,45 @@ TEST(InputLayers, BrokenLayersAreRefusedWithTheirMessage) {
 }
 
 }  // namespace
+
+// A compressed input decodes ahead of the caller: past the read-ahead the lines still come
+// whole and in order up to a cut near the end, then its refusal; and a caller that stops
+// early may close its stream before the reader goes (the stream is read only inside the
+// caller's reads; the sanitizer build sees any later use).
+TEST(InputLayers, DecodingAheadKeepsTheOrderAndLeavesTheStreamToItsCaller) {
+  std::string text;
+  for (int k = 0; k < 200000; ++k) text += "linha " + std::to_string(k) + " do texto longo\n";
+  const std::string gzip = gzipped(text);
+  ASSERT_GT(text.size(), std::size_t{4} << 20);
+  {
+    SCOPED_TRACE("cut near the end");
+    FilePointer file = fileWith(gzip.substr(0, gzip.size() - 64));
+    LineReader reader = makeLineReader(file.get());
+    std::string_view line;
+    ConversionError error;
+    long count = 0;
+    bool ordered = true;
+    while (readNextLine(reader, line, error)) {
+      ordered = ordered && line.substr(0, line.find(" do")) == "linha " + std::to_string(count);
+      ++count;
+    }
+    EXPECT_TRUE(ordered);
+    EXPECT_GT(count, 199000);
+    EXPECT_LT(count, 200000);
+    EXPECT_NE(error.message.find("arquivo gzip truncado"), std::string::npos) << error.message;
+  }
+  {
+    SCOPED_TRACE("stopped early, stream closed first");
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(gzip.data(), 1, gzip.size(), file);
+    std::rewind(file);
+    auto reader = std::make_unique<LineReader>(makeLineReader(file));
+    std::string_view line;
+    ConversionError error;
+    for (int k = 0; k < 10; ++k) ASSERT_TRUE(readNextLine(*reader, line, error)) << error.message;
+    EXPECT_EQ(line, "linha 9 do texto longo");
+    std::fclose(file);
+    reader.reset();
+  }
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -369,3 +371,39 @@ TEST(NavigationReader, RecordsInTheStoresLayoutAndTheIonosphere) {
 }
 
 }  // namespace
+
+// A slot's value from its 14 columns, whatever shape the text has: the exact decimal's
+// nearest double (the integer of its digits over a power of ten), the sign of a negative
+// zero kept, and 0.0 (missing) for what no F field reads as.
+TEST(ObservationReader, SlotValueReadsEveryShapeOfItsColumns) {
+  struct Case {
+    const char* text;  // the slot's 14 value columns
+    double value;
+  };
+  const Case cases[] = {
+      {"  20000001.125", 20000001.125},
+      {" -105100000.25", -105100000.25},
+      {"         0.000", 0.0},
+      {"        -0.000", -0.0},
+      {"      0.1     ", 0.1},               // blanks after: read by the full reader
+      {"          .123", 0.123},             // no digit before the point
+      {"       +12.500", 12.5},              // a plus sign
+      {"  123456789012", 123456789012.0},    // no point
+      {"123456789.0123", 123456789.0123},    // 13 digits, the nearest double
+      {"0.123456789012", 0.123456789012},    // 12 decimals
+      {"- 12.500      ", 0.0},               // a sign apart from its digits
+      {"   12.5.3     ", 0.0},               // two points
+      {"              ", 0.0},               // blank: missing
+      {"  9007199.2547", 9007199.2547},      // 11 digits
+      {"99999999999999", 99999999999999.0},  // 14 digits, no point
+      {"99999999.99999", 99999999.99999},    // 13 digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ObservedSatellite satellite;
+    std::memcpy(satellite.slots + kSlotWidth, c.text, kSlotValueWidth);
+    const double value = slotValue(satellite, 1);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+  }
+}
