@@ -333,8 +333,11 @@ void prepareKepler(const SatelliteMeasurement& obs, const NavigationIndex& index
 void prepareStateVector(const SatelliteMeasurement& obs, const NavigationIndex& index,
                         const GpsTime& time, PreparedSatellite& s) {
   int slot = -1;
+  // Chosen at the transmit time, where the record is evaluated: chosen at the reception, a
+  // record exactly at the end of its span would be taken and then be past it.
+  const GpsTime sent = {time.week, time.secondsOfWeek - s.code / kGpsSpeedOfLight};
   const int chosen = obs.satellite.system == GnssSystem::glonass
-                         ? chooseStateVector(index, obs.satellite, time, &slot)
+                         ? chooseStateVector(index, obs.satellite, sent, &slot)
                          : -1;
   if (chosen < 0) {
     s.use = SatelliteUse::noEphemeris;

@@ -654,6 +654,33 @@ TEST(MultiSystemRecords, GlonassStateVectorWithinFifteenMinutesOfItsReferenceTim
   EXPECT_EQ(chooseStateVector(index, {GnssSystem::glonass, 6}, {kWeek, kEpoch}), -1);
 }
 
+// Reception exactly halfway between two records 30 min apart: the signal left a little
+// earlier, inside the first record's 15 min, so that record serves it.
+TEST(MultiSystemRecords, GlonassReceptionHalfwayBetweenRecordsIsServedByTheEarlierOne) {
+  NavigationStore store;
+  StateVectorRecord a = glonassOf(5, 0.0, 0.0, 1);
+  a.time = {kWeek, kEpoch - 900.0};
+  StateVectorRecord b = a;
+  b.time = {kWeek, kEpoch + 900.0};
+  store.stateVectors = {a, b};
+  NavigationIndex index;
+  buildNavigationIndex(store, index);
+  MeasurementEpoch epoch;
+  epoch.time = {kWeek, kEpoch};
+  SatelliteMeasurement m{};
+  m.satellite = a.satellite;
+  m.code = 2.1e7;  // 70 ms of travel
+  m.secondCode = m.phase = m.doppler = m.strength = std::nan("");
+  m.codeBand = '1';
+  m.secondBand = '2';
+  epoch.satellites = {m};
+  PreparedEpoch prepared;
+  prepareEpoch(epoch, index, kGpsOrbit, prepared, systemBit(GnssSystem::glonass));
+  ASSERT_EQ(prepared.satellites.size(), 1u);
+  EXPECT_NE(prepared.satellites[0].use, SatelliteUse::noEphemeris);
+  EXPECT_EQ(prepared.satellitesWithEphemeris, 1);
+}
+
 TEST(MultiSystemRecords, RecordsNoSatelliteOfTheirSystemCanHaveAreFound) {
   struct Case {
     const char* name;
