@@ -11,6 +11,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegree = kPi / 180.0;
 const double kFreeZenithVariance = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, true, 0.0);
+const double kSingleZenithVariance = computeRangeVariance(kPi / 2.0, 2.0, 0.0, true, false, 0.0);
 // Heights between which the estimate is taken as a place on the Earth: below or above,
 // elevations and the atmosphere mean nothing yet, so they wait for a later iteration.
 constexpr double kLowestHeight = -5000.0;    // m
@@ -784,6 +785,10 @@ CorrectedOutcome solvePreparedEpoch(const PreparedEpoch& prepared, const Correct
           // fit.
           if (ionosphereFree && (fx & kEffectWeights)) {
             weight = kFreeZenithVariance / variance;
+          } else if ((fx & kEffectWeights) && s.satellite.system == GnssSystem::glonass) {
+            weight =
+                kSingleZenithVariance / computeRangeVariance(t.elevation, kGlonassWeightAccuracy,
+                                                             delay, klobuchar, false, mapping);
           } else if (fx & kEffectWeights) {
             weight *= s.weightScale * ((variance - mapping * mapping) / variance);
           }

@@ -73,10 +73,14 @@ const char* findImpossibleStateVector(const StateVectorRecord& record);
 constexpr unsigned kSolvableSystems = kAllSystems & ~systemBit(GnssSystem::sbas);
 
 // The broadcast accuracy taken where a record gives none (GLONASS: its messages carry no URA
-// in RINEX) or a floor for orbits known to be worse (BeiDou's GEO satellites), in m. With
-// equal-system weights these two also weigh less, in proportion to their variance.
-constexpr double kGlonassAccuracy = 3.0;    // m
-constexpr double kBeidouGeoAccuracy = 5.0;  // m
+// in RINEX) or a floor for orbits known to be worse (BeiDou's GEO satellites), in m; the GEO
+// satellites also weigh less in proportion to their variance. GLONASS is weighted by its whole
+// variance with the accuracy its orbit and clock show (the orbit check's 3.4 m RMS and a clock
+// of a few metres), nearly flat above the horizon; the test keeps the tighter figure, which
+// finds a wrong range of 30 m where the weighted one would let it through.
+constexpr double kGlonassAccuracy = 3.0;        // m
+constexpr double kGlonassWeightAccuracy = 5.0;  // m
+constexpr double kBeidouGeoAccuracy = 5.0;      // m
 // Galileo's SISA is taken at half: the 3.12 m its records give is an overbound, the
 // satellites' ranges scatter by 0.2 to 0.5 m about their system's clock (ESBC, 2020), and at
 // the full value a range 30 m wrong at 15 to 25 degrees passes the test.
