@@ -221,6 +221,24 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   // store loses the impossible ones.
   if (model.corrected || options.budget) dropImpossibleRecords(inputs.navigation, err);
   chooseRunSystems(options, model, inputs);
+  // Systems named with --sistemas of which no file has a record would only find no ephemeris
+  // in every epoch: refused as a navigation file without GPS records is.
+  if (model.corrected && options.corrected.systems != 0) {
+    std::string names;
+    bool any = false;
+    for (int s = 0; s < kSystemCount; ++s) {
+      if ((options.corrected.systems >> s & 1u) == 0) continue;
+      any = any || inputs.records[s] > 0;
+      names += (names.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
+    }
+    if (!any) {
+      std::fprintf(err,
+                   "tavorin-lab: nenhum registro de navegacao de %s nos arquivos de "
+                   "navegacao\ntavorin-lab: nada foi gravado\n",
+                   names.c_str());
+      return kExitRefused;
+    }
+  }
   // A system's code given for a system the default left out: said, as it is not used.
   for (int s = 1; s < kSystemCount; ++s) {
     if (options.observation.systemCode[s].empty() || (inputs.corrected.systems >> s & 1u) != 0) {

@@ -267,6 +267,19 @@ class OtherRuns(unittest.TestCase):
         self.assertEqual(sorted(systems), ["C", "E"])
         self.assertEqual(systems["C"][0], "C7I")
 
+    def test_systems_asked_without_any_record_are_refused(self):
+        # HERT's file is GPS alone: Galileo asked of it finds nothing to solve with.
+        result = run([PEER / GEOP_OBS, PEER / GEOP_NAVS[0], "--modelo", "completo", "--resumo",
+                      "--sistemas", "E,C"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("nenhum registro de navegacao de Galileo, BeiDou nos arquivos de navegacao",
+                      result.stderr)
+        # One of them with records is enough.
+        result = run([PEER / GEOP_OBS, *(PEER / n for n in GEOP_NAVS), "--modelo", "completo",
+                      "--resumo", "--sistemas", "E,C"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_teaching_model_is_gps_alone(self):
         result = run([*esbc(), "--sistemas", "G,E", *HOUR])
         self.assertEqual(result.returncode, 2)
