@@ -7,19 +7,17 @@
 #include <vector>
 
 #include "prep_test_support.h"
+#include "tests/support/text.h"
 
 namespace {
+
+using support::headerLine;
 
 using prep_test::convertObservationText;
 using prep_test::epochStart;
 using prep_test::epochWith;
 using prep_test::SourceEpoch;
 using prep_test::tokenView;
-
-std::string headerLine(std::string data, const std::string& label) {
-  data.resize(60, ' ');
-  return data + label + "\n";
-}
 
 // An observation line of F14.3 fields without flags.
 std::string dataLine(const std::vector<std::string>& values) {

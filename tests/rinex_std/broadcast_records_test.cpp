@@ -10,12 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/text.h"
+
 namespace {
 
-std::string headerLine(std::string data, const std::string& label) {
-  data.resize(60, ' ');
-  return data + label + "\n";
-}
+using support::headerLine;
 
 // A line of values in 19 columns after lead columns (the first line's satellite and time,
 // or blanks).

@@ -12,17 +12,12 @@
 
 #include "rinex_std/observation_reader.h"
 #include "rinex_std/observation_types.h"
+#include "tests/support/text.h"
 
 namespace {
 
-std::string headerLine(std::string data, const std::string& label) {
-  data.resize(60, ' ');
-  return data + label + "\n";
-}
-
-std::string field(const std::string& value) {
-  return std::string(14 - value.size(), ' ') + value + "  ";
-}
+using support::field;
+using support::headerLine;
 
 constexpr int kG = static_cast<int>(GnssSystem::gps);
 constexpr int kR = static_cast<int>(GnssSystem::glonass);

@@ -11,19 +11,14 @@
 
 #include "rinex_std/navigation_reader.h"
 #include "rinex_std/observation_reader.h"
+#include "tests/support/text.h"
 
 namespace {
 
-std::string headerLine(std::string data, const std::string& label) {
-  data.resize(60, ' ');
-  return data + label + "\n";
-}
+using support::field;
+using support::headerLine;
 
 // An observation field: the value right-justified in 14 columns, then LLI and SSI.
-std::string field(const std::string& value, const char* flags = "  ") {
-  return std::string(14 - value.size(), ' ') + value + flags;
-}
-
 // RINEX 2.11 with C1 L1 P1 P2 L2 (five fields, one line per satellite), a clock offset and
 // non-integral seconds; values chosen so that each can be told apart.
 const std::string kRinex2 =

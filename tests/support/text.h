@@ -11,4 +11,15 @@ inline int occurrences(const std::string& text, const std::string& piece) {
   return count;
 }
 
+// A RINEX header line: data in columns 1-60, then the label.
+inline std::string headerLine(std::string data, const std::string& label) {
+  data.resize(60, ' ');
+  return data + label + "\n";
+}
+
+// An observation field: the value right-justified in 14 columns, then its two flags.
+inline std::string field(const std::string& value, const char* flags = "  ") {
+  return std::string(14 - value.size(), ' ') + value + flags;
+}
+
 }  // namespace support
