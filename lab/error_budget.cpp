@@ -230,11 +230,7 @@ void writeErrorBudget(std::FILE* out, const ErrorBudget& budget) {
                "'completo' e os sistemas %s juntos; 'completo so' um sistema sozinho, seu "
                "desloc. a partir do 'completo'.\n",
                systems.c_str());
-  std::string without;
-  for (int s = 0; s < kSystemCount; ++s) {
-    if ((budget.withoutRecords & (1u << s)) == 0) continue;
-    without += (without.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
-  }
+  const std::string without = systemNames(budget.withoutRecords);
   if (!without.empty())
     std::fprintf(out, "Sem registros de navegacao, fora das linhas: %s\n", without.c_str());
   if (!unsolved.empty()) {

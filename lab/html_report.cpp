@@ -327,11 +327,7 @@ void writeSystemNotes(std::FILE* out, const SystemTotals& totals, const SystemLi
   }
   text += ". Indeterminadas por poucos satelites para os relogios: " +
           std::to_string(totals.clockEpochs) + " epocas.";
-  std::string without;
-  for (int s = 0; s < kSystemCount; ++s) {
-    if ((lines.withoutRecords & (1u << s)) == 0) continue;
-    without += (without.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
-  }
+  const std::string without = systemNames(lines.withoutRecords);
   if (!without.empty()) text += " Sem registros de navegacao: " + without + ".";
   note(out, text);
 }

@@ -216,11 +216,7 @@ void writeSystemSummary(std::FILE* out, const SystemTotals& totals, const System
   }
   std::fprintf(out, "Indeterminadas (poucos satelites para os relogios): %ld epocas\n",
                totals.clockEpochs);
-  std::string without;
-  for (int s = 0; s < kSystemCount; ++s) {
-    if ((lines.withoutRecords & (1u << s)) == 0) continue;
-    without += std::string(without.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
-  }
+  const std::string without = systemNames(lines.withoutRecords);
   if (!without.empty()) {
     std::fprintf(out, "Sem registros de navegacao, fora da solucao: %s\n", without.c_str());
   }

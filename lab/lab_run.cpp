@@ -224,18 +224,15 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   // Systems named with --sistemas of which no file has a record would only find no ephemeris
   // in every epoch: refused as a navigation file without GPS records is.
   if (model.corrected && options.corrected.systems != 0) {
-    std::string names;
     bool any = false;
     for (int s = 0; s < kSystemCount; ++s) {
-      if ((options.corrected.systems >> s & 1u) == 0) continue;
-      any = any || inputs.records[s] > 0;
-      names += (names.empty() ? "" : ", ") + std::string(systemName(static_cast<GnssSystem>(s)));
+      any = any || ((options.corrected.systems >> s & 1u) != 0 && inputs.records[s] > 0);
     }
     if (!any) {
       std::fprintf(err,
                    "tavorin-lab: nenhum registro de navegacao de %s nos arquivos de "
                    "navegacao\ntavorin-lab: nada foi gravado\n",
-                   names.c_str());
+                   systemNames(options.corrected.systems).c_str());
       return kExitRefused;
     }
   }
@@ -283,14 +280,13 @@ int openInputs(const LabOptions& options, const PositioningModel& model, LabInpu
   }
   if (options.corrected.ionosphere == IonosphereMode::ionosphereFree && inputs.perSystem) {
     // Of several systems, each its own second code: said of the systems without one.
-    std::string without;
+    unsigned withoutSecond = 0;
     for (int s = 0; s < kSystemCount; ++s) {
-      if ((inputs.corrected.systems >> s & 1u) == 0 || inputs.source.codeType[s].empty() ||
-          !inputs.source.secondType[s].empty()) {
-        continue;
+      if (!inputs.source.codeType[s].empty() && inputs.source.secondType[s].empty()) {
+        withoutSecond |= 1u << s;
       }
-      without += std::string(without.empty() ? "" : ", ") + systemName(static_cast<GnssSystem>(s));
     }
+    const std::string without = systemNames(inputs.corrected.systems & withoutSecond);
     if (!without.empty()) {
       std::fprintf(err,
                    "tavorin-lab: aviso: o arquivo de observacao nao tem segundo codigo de %s: "

@@ -124,6 +124,16 @@ const char* systemName(GnssSystem system) {
   return "?";
 }
 
+std::string systemNames(unsigned systems) {
+  std::string names;
+  for (int s = 0; s < kSystemCount; ++s) {
+    if ((systems & systemBit(static_cast<GnssSystem>(s))) == 0) continue;
+    if (!names.empty()) names += ", ";
+    names += systemName(static_cast<GnssSystem>(s));
+  }
+  return names;
+}
+
 const char* seriesColour(int k) {
   static const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
                                          "#9467bd", "#8c564b", "#e377c2", "#17becf",

@@ -53,6 +53,8 @@ PlotPoint projectSky(double azimuth, double elevation, double cx, double cy, dou
 // A colour (#rrggbb) for each system, and a system's name as the pages write it.
 const char* systemColour(GnssSystem system);
 const char* systemName(GnssSystem system);
+// The names of a set of systems (systemBit each), in GnssSystem order, ", " between them.
+std::string systemNames(unsigned systems);
 // One of twelve colours told apart on a projector, for the k-th satellite of a panel.
 const char* seriesColour(int k);
 
