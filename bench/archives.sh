@@ -13,18 +13,10 @@
 set -euo pipefail
 build=$(cd "${1:?uso: bench/archives.sh PASTA_DO_BUILD}" && pwd)
 cd "$(dirname "$0")/.."
-peer=../shared/data/peer/files
-obs=$peer/ESBC00DNK_R_20201770000_01D_30S_MO.crx.gz
-nav=$peer/ESBC00DNK_R_20201770000_01D_MN.rnx.gz
-for file in "$obs" "$nav"; do
-  [ -f "$file" ] || { echo "dados ausentes ($file): nada a medir"; exit 77; }
-done
-command -v rnx2rtkp >/dev/null || { echo "rnx2rtkp ausente (pacote rtklib): nada a medir"; exit 77; }
 [ -x "$build/bench/read_layers" ] || { echo "falta $build/bench/read_layers"; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/prep/tavorin-prep" rinex "$obs" "$work/esbc.rnx" >/dev/null
-gzip -dc "$nav" >"$work/esbc.nav"
+source bench/esbc_day.sh
 cat "$obs" "$nav" "$work"/* >/dev/null
 
 python3 - "$build" "$obs" "$nav" "$work" <<'PY'

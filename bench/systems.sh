@@ -11,19 +11,11 @@ set -euo pipefail
 build=$(cd "${1:?uso: bench/systems.sh PASTA_DO_BUILD [SISTEMAS]}" && pwd)
 systems=${2:-G,R,E,C,J}
 cd "$(dirname "$0")/.."
-peer=../shared/data/peer/files
-obs=$peer/ESBC00DNK_R_20201770000_01D_30S_MO.crx.gz
-nav=$peer/ESBC00DNK_R_20201770000_01D_MN.rnx.gz
-for file in "$obs" "$nav"; do
-  [ -f "$file" ] || { echo "dados ausentes ($file): nada a medir"; exit 77; }
-done
-command -v rnx2rtkp >/dev/null || { echo "rnx2rtkp ausente (pacote rtklib): nada a medir"; exit 77; }
 lab=$build/lab/tavorin-lab
 [ -x "$lab" ] || { echo "falta $lab"; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/prep/tavorin-prep" rinex "$obs" "$work/esbc.rnx" >/dev/null
-gzip -dc "$nav" >"$work/esbc.nav"
+source bench/esbc_day.sh
 
 navsys=0
 for s in ${systems//,/ }; do
